@@ -71,10 +71,11 @@ TIME_PATTERNS = [
 
 # Progress lines the solvers print when some wall-clock time has passed
 # ("Elapsed time = 2.00 sec. (20000 iterations)", "Elapsed time 1.10 sec.
-# for 40% of probing"): whether they appear depends on the clock, so they
-# leave the comparison. The node log's status line ("Elapsed time = ...
-# (tree size = ...)") comes at a node count and stays, its time masked.
-CLOCK_LINE = re.compile(r'^\s*Elapsed (?!.*tree size)')
+# for 40% of probing", "Heuristic still looking." after 10 s of one
+# heuristic): whether they appear depends on the clock, so they leave the
+# comparison. The node log's status line ("Elapsed time = ... (tree size =
+# ...)") comes at a node count and stays, its time masked.
+CLOCK_LINE = re.compile(r'^\s*(?:Elapsed (?!.*tree size)|Heuristic still looking\.$)')
 
 # Lines known to come or go between two runs of one build, left out unless
 # --strict: the warning of an advanced basis not built, which the work

@@ -25,7 +25,7 @@ struct dense_lp {
   std::vector<std::vector<double>> a;  // rows
   std::vector<double> rhs, rng;
   std::string sense;
-  int status = 1;       // expected solution status
+  int status = VNT_STAT_OPTIMAL;       // expected solution status
   double objval = 0;    // expected optimum (status 1)
 };
 
@@ -110,7 +110,7 @@ inline user_soln read_solution(VNTENVptr env, VNTLPptr lp, const dense_lp &p) {
   u.slack.resize(m);
   int stat = 0;
   EXPECT_EQ(VNTsolution(env, lp, &stat, &u.obj, u.x.data(), u.pi.data(), u.slack.data(), u.dj.data()), 0);
-  EXPECT_EQ(stat, 1);
+  EXPECT_EQ(stat, VNT_STAT_OPTIMAL);
   return u;
 }
 
@@ -184,7 +184,7 @@ inline bool solved_as_expected(VNTENVptr env, VNTLPptr lp, const dense_lp &p, in
   EXPECT_EQ(rc, 0) << errors;
   if (rc != 0) return false;
   EXPECT_TRUE(status_matches(lp->status, p.status)) << lp->status;
-  if (p.status != 1 || lp->status != 1) return false;
+  if (p.status != VNT_STAT_OPTIMAL || lp->status != VNT_STAT_OPTIMAL) return false;
   const user_soln u = read_solution(env, lp, p);
   EXPECT_NEAR(u.obj, p.objval, 1e-9 * (1 + std::fabs(p.objval)));
   expect_kkt(p, u);
@@ -268,7 +268,7 @@ inline std::vector<dense_lp> lp_table() {
     p.a = {{1, 1}, {1, 1}};
     p.rhs = {5, 3};
     p.sense = "GL";
-    p.status = 3;
+    p.status = VNT_STAT_INFEASIBLE;
     t.push_back(p);
   }
   {
@@ -280,7 +280,7 @@ inline std::vector<dense_lp> lp_table() {
     p.a = {{1, -1}};
     p.rhs = {1};
     p.sense = "L";
-    p.status = 2;
+    p.status = VNT_STAT_UNBOUNDED;
     t.push_back(p);
   }
   {
@@ -292,7 +292,7 @@ inline std::vector<dense_lp> lp_table() {
     p.a = {{1, 1}};
     p.rhs = {1};
     p.sense = "L";
-    p.status = 2;
+    p.status = VNT_STAT_UNBOUNDED;
     t.push_back(p);
   }
   {
@@ -354,7 +354,7 @@ inline std::vector<dense_lp> lp_table() {
     p.a = {{1, 1}, {1, 1}};
     p.rhs = {1, 2};
     p.sense = "EE";
-    p.status = 3;
+    p.status = VNT_STAT_INFEASIBLE;
     t.push_back(p);
   }
   {
@@ -404,7 +404,7 @@ inline std::vector<dense_lp> lp_table() {
     p.a = {{1, -1}, {1, -1}};
     p.rhs = {1, -1};
     p.sense = "GL";
-    p.status = 3;
+    p.status = VNT_STAT_INFEASIBLE;
     t.push_back(p);
   }
   {
@@ -419,7 +419,7 @@ inline std::vector<dense_lp> lp_table() {
     p.a = {{1, 1, 0}, {1, 1, 0}, {0, 0, 1}};
     p.rhs = {5, 3, 2};
     p.sense = "GLG";
-    p.status = 3;
+    p.status = VNT_STAT_INFEASIBLE;
     t.push_back(p);
   }
   {
@@ -433,7 +433,7 @@ inline std::vector<dense_lp> lp_table() {
     p.a = {{1, 1, 0}, {0, 0, 1}};
     p.rhs = {1, 2};
     p.sense = "GG";
-    p.status = 2;
+    p.status = VNT_STAT_UNBOUNDED;
     t.push_back(p);
   }
   {
@@ -446,7 +446,7 @@ inline std::vector<dense_lp> lp_table() {
     p.a = {{1, 1, 0}, {0, 1, 1}, {1, 0, -1}};
     p.rhs = {10, 1, 0};
     p.sense = "GEL";
-    p.status = 3;
+    p.status = VNT_STAT_INFEASIBLE;
     t.push_back(p);
   }
   {
@@ -459,7 +459,7 @@ inline std::vector<dense_lp> lp_table() {
     p.a = {{1e3, 0}, {0, 1e-3}, {1, 1e4}};
     p.rhs = {1, 2, 5};
     p.sense = "LGL";
-    p.status = 3;
+    p.status = VNT_STAT_INFEASIBLE;
     t.push_back(p);
   }
   {
@@ -472,7 +472,7 @@ inline std::vector<dense_lp> lp_table() {
     p.a = {{1, -1, 1}, {-2, 1, 0}, {1, 1, 1}};
     p.rhs = {2, 3, 1};
     p.sense = "LLG";
-    p.status = 2;
+    p.status = VNT_STAT_UNBOUNDED;
     t.push_back(p);
   }
   {
@@ -486,7 +486,7 @@ inline std::vector<dense_lp> lp_table() {
     p.rhs = {0, 0, 1};
     p.rng = {0, 4, 0};
     p.sense = "ERG";
-    p.status = 2;
+    p.status = VNT_STAT_UNBOUNDED;
     t.push_back(p);
   }
   return t;
@@ -510,7 +510,7 @@ inline void expect_stop_requests(VNTENVptr env, VNTLPptr lp, int (*optimize)(VNT
     volatile int flag = 1;
     ASSERT_EQ(VNTsetterminate(env, &flag), 0);
     ASSERT_EQ(optimize(env, lp), 0);
-    EXPECT_EQ(lp->status, 13);
+    EXPECT_EQ(lp->status, VNT_STAT_ABORT_USER);
     ASSERT_EQ(VNTsetterminate(env, nullptr), 0);
   }
   {
@@ -521,7 +521,7 @@ inline void expect_stop_requests(VNTENVptr env, VNTLPptr lp, int (*optimize)(VNT
     c.where = where;
     ASSERT_EQ(VNTsetlpcallbackfunc(env, stop_after_first, &c), 0);
     ASSERT_EQ(optimize(env, lp), 0);
-    EXPECT_EQ(lp->status, 13);
+    EXPECT_EQ(lp->status, VNT_STAT_ABORT_USER);
     EXPECT_EQ(c.calls, 1);
     EXPECT_EQ(lp->soln->itcnt, 1);
     ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);

@@ -130,7 +130,7 @@ int aug_optimize(vntenv *env, vntlp *lp, double *xout, double *slack, double *dj
     if (std::isnan(P) || std::isnan(D) || std::isnan(work.pinf1) || std::isnan(work.dinf1) || std::isnan(mu) ||
         std::isnan(it.gap)) {
       if (logon) msg_print(res, "Numerical difficulties encountered.\n");
-      status = 6;
+      status = VNT_STAT_NUM_BEST;
       break;
     }
     if (display)

@@ -695,7 +695,7 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   // within what is left of the iteration limit. The second answer replaces
   // the first when it meets eps against the optimum itself, or ends on the
   // same rule with a smaller objective measure.
-  if (st == 1 && md.loose && md.has_splits && env->bar->BARITLIM > md.its) {
+  if (st == VNT_STAT_OPTIMAL && md.loose && md.has_splits && env->bar->BARITLIM > md.its) {
     const kept_answer first(x, dj, slack, pi, nc, nr, *res);
     const barresult &r0 = first.r;
     run_mode m2;
@@ -703,7 +703,7 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
     m2.itlim = env->bar->BARITLIM - md.its;
     const int st2 = cone_run(env, lp, x, slack, dj, pi, res, pairs, m2);
     const int64_t its = r0.itcnt + m2.its;
-    if (st2 == 1 && (!m2.loose || m2.loose_merit < md.loose_merit)) {
+    if (st2 == VNT_STAT_OPTIMAL && (!m2.loose || m2.loose_merit < md.loose_merit)) {
       res->itcnt = its;
       return st2;
     }
@@ -719,32 +719,33 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   const double rowtol = env->gen->EPRHS;
   bool linear = false;
   int64_t its = res->itcnt;
-  if (md.bounded_members && (st == 6 || (st == 1 && md.row_miss > rowtol)) && env->bar->BARITLIM > md.its) {
+  if (md.bounded_members && (st == VNT_STAT_NUM_BEST || (st == VNT_STAT_OPTIMAL && md.row_miss > rowtol)) &&
+      env->bar->BARITLIM > md.its) {
     const kept_answer first(x, dj, slack, pi, nc, nr, *res);
     run_mode ml;
     ml.linear_members = true;
     ml.itlim = env->bar->BARITLIM - md.its;
     const int st2 = cone_run(env, lp, x, slack, dj, pi, res, pairs, ml);
     its += res->itcnt;
-    if (st2 == 1 && (st == 6 || ml.row_miss < md.row_miss)) {
+    if (st2 == VNT_STAT_OPTIMAL && (st == VNT_STAT_NUM_BEST || ml.row_miss < md.row_miss)) {
       res->itcnt = its;
       return st2;
     }
     // Both stalled: the answer of the better best iterate is kept, the
     // pairs are measured on the second one, in whose layout the balanced
     // run goes on.
-    if (st == 6 && st2 == 6 && ml.merit < md.merit) {
+    if (st == VNT_STAT_NUM_BEST && st2 == VNT_STAT_NUM_BEST && ml.merit < md.merit) {
       res->itcnt = its;
     } else {
       first.put_back(env, user, x, dj, slack, pi, res, its);
-      if (st2 == 11 || st2 == 13 || st2 == 25) return st2;
-      if (st != 6 || st2 != 6) return st;
+      if (abort_is_stop(st2)) return st2;
+      if (st != VNT_STAT_NUM_BEST || st2 != VNT_STAT_NUM_BEST) return st;
     }
     linear = true;
   }
   // A stall with rotated-cone splits far from balance: once more on the
   // balanced pairs; the first answer stands unless the second one is optimal.
-  if (st != 6) return st;
+  if (st != VNT_STAT_NUM_BEST) return st;
   bool any = false;
   for (cone_boost &p : pairs) {
     const double r = p.s / p.beta;
@@ -758,12 +759,12 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   mb.linear_members = linear;
   const int st2 = cone_run(env, lp, x, slack, dj, pi, res, pairs, mb);
   its += res->itcnt;
-  if (st2 == 1) {
+  if (st2 == VNT_STAT_OPTIMAL) {
     res->itcnt = its;
     return st2;
   }
   first.put_back(env, user, x, dj, slack, pi, res, its);
-  return st2 == 11 || st2 == 13 || st2 == 25 ? st2 : st;
+  return abort_is_stop(st2) ? st2 : st;
 }
 
 bool qcp_in_cone_form(const vntlp *lp) {
@@ -1021,8 +1022,8 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
     slot = merit;
     // A polishing step that made the point worse is not the answer: the
     // best iterate is (it met eps when polishing began).
-    if (status == 1 && first >= 0 && bestmerit < merit) I = best;
-    if (status == 1 && md.loose) {
+    if (status == VNT_STAT_OPTIMAL && first >= 0 && bestmerit < merit) I = best;
+    if (status == VNT_STAT_OPTIMAL && md.loose) {
       I = shift_point;
       md.loose_merit = shift_point_merit;
       measure(P, I, me);
@@ -1033,9 +1034,9 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
       env_lock(&g, env);
       const int r = reinterpret_cast<VNTCALLBACKFUNC>(cb.func)(env, lp, wherefrom, cb.handle);
       env_unlock(&g);
-      if (r) status = 13;
+      if (r) status = VNT_STAT_ABORT_USER;
     }
-    if (status == 1 && std::fabs(po) + 1e-4 < 1e-4 * std::fabs(constant))
+    if (status == VNT_STAT_OPTIMAL && std::fabs(po) + 1e-4 < 1e-4 * std::fabs(constant))
       msg_print(env->warnch, "\nWarning:  Barrier optimality criterion affected by large objective shift.\n");
     if (status != 0) break;
     // Normal equations of this iteration.
@@ -1115,7 +1116,7 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
   }
   // A limit stop after an iteration keeps the current point for the next
   // call; any other end drops a kept one.
-  if ((status == 10 || status == 11 || status == 13 || status == 25) && it > it0) {
+  if (is_limit_status(status) && it > it0) {
     const double norms[4] = {np, nd, ng, ratio0};
     keep_point(user, P, I, it, norms);
   } else if (user->bar && user->bar->view && user->bar->view->viewkind == 2) {
@@ -1123,10 +1124,11 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
   }
   // Statuses other than optimal, infeasible, unbounded and the limits go
   // back to the best iterate; a feasible best iterate reports 6.
-  if (status != 1 && status != 2 && status != 3 && status != 11 && status != 13 && status != 25) {
+  if (status != VNT_STAT_OPTIMAL && status != VNT_STAT_UNBOUNDED && status != VNT_STAT_INFEASIBLE &&
+      !abort_is_stop(status)) {
     measure(P, best, me);
     const bool feas = rel_feasible(me, best, false) && rel_feasible(me, best, true);
-    if (feas || status == 42) status = 6;
+    if (feas || status == 42) status = VNT_STAT_NUM_BEST;
     if (display && &best != &I)
       log_line(env, it, S * me.pobj + offset, S * me.dobj + offset, me.pinf, me.dinf, (best.tau / best.kappa) / ratio0,
                "  *  ");
@@ -1135,15 +1137,15 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
   }
   // An optimum whose rows miss their own sizes' tolerance is corrected
   // (a tenth of the feasibility tolerance, room for the map back).
-  if (status == 1)
+  if (status == VNT_STAT_OPTIMAL)
     if (int st = polish_rows(P, I, me, sc, cw, ns, 0.1 * env->gen->EPRHS)) return st;
-  if (status == 1) {
+  if (status == VNT_STAT_OPTIMAL) {
     measure(P, I, me);
     md.row_miss = row_relative_residual(P, I, me);
   }
   res->itcnt = it;
   md.its = it - it0;
-  if (it == it0 && (status == 10 || status == 11 || status == 13 || status == 25)) return status;
+  if (it == it0 && is_limit_status(status)) return status;
   // The solution in the problem's terms.
   const double tau = I.tau;
   std::vector<double> xs = I.x;
@@ -1171,8 +1173,8 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
   }
   res->obj = obj;
   measure(P, I, me);
-  res->pfeas = status == 1 || rel_feasible(me, I, false);
-  res->dfeas = status == 1 || rel_feasible(me, I, true);
+  res->pfeas = status == VNT_STAT_OPTIMAL || rel_feasible(me, I, false);
+  res->dfeas = status == VNT_STAT_OPTIMAL || rel_feasible(me, I, true);
   res->feasseen = res->pfeas && res->dfeas;
   return status;
 }

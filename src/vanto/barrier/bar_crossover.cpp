@@ -124,8 +124,7 @@ int map_barrier_result(vntenv *env, vntlp *lp, vntlp *p) {
   if (pre_unpresolve(env, lp, 1) != 0) return ERR_NOT_BUILT;
   int status = p->status;
   if (lp->presolve && lp->presolve->dual_mode == 1) {
-    if (status == 2 || status == 3) status = 5 - status;
-    if (status == 21 || status == 22) status = 43 - status;
+    status = dual_pair_status(status);
   }
   lp->status = status;
   lp->soln->available = 1;
@@ -188,7 +187,7 @@ int bar_crossover_road(vntenv *env, vntlp *lp, int kind, double start) {
       int feasflag = 0;
       int st = bar_run(env, p, true, &feasflag, start);
       if (p->soln && prob_has_barrier_soln(p)) kept.baritcnt = p->soln->baritcnt;
-      kept.aborted = p->status == 13;
+      kept.aborted = p->status == VNT_STAT_ABORT_USER;
       ok = st == 0 && prob_status_optimal_like(p, feasflag);
       if (display && (ok || st)) msg_print(env->resch, "Barrier time = %7.2f sec.\n", util_time(env) - start);
       if (st) return st;
@@ -241,7 +240,7 @@ int bar_crossover_road(vntenv *env, vntlp *lp, int kind, double start) {
     int feasflag = 0;
     const int st = bar_run(env, lp, true, &feasflag, start);
     if (lp->soln && prob_has_barrier_soln(lp)) kept.baritcnt = lp->soln->baritcnt;
-    kept.aborted = lp->status == 13;
+    kept.aborted = lp->status == VNT_STAT_ABORT_USER;
     const bool ok = st == 0 && prob_status_optimal_like(lp, feasflag);
     if (display && (ok || st)) msg_print(env->resch, "Barrier time = %7.2f sec.\n", util_time(env) - start);
     if (st) return st;

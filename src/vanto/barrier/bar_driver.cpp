@@ -52,7 +52,7 @@ int closed_form_columns(const vntlp *lp, double *x, double *dj, barresult *res) 
   const lpdata *d = lp->lpdata;
   const double *qd = lp->qp && lp->qp->qmat ? lp->qp->qmat->qdiag : nullptr;
   const double s = double(d->objsen);
-  int status = 1;
+  int status = VNT_STAT_OPTIMAL;
   double obj = 0.0;
   for (int32_t j = 0; j < d->ncolsext; ++j) {
     const double l = d->lb[j], u = d->ub[j], c = d->obj[j], h = s * c;
@@ -65,17 +65,17 @@ int closed_form_columns(const vntlp *lp, double *x, double *dj, barresult *res) 
       v = std::min(u, std::max(l, 0.0));
     } else if (h < 0.0) {
       v = u;
-      if (u >= 1e20) status = 2;
+      if (u >= 1e20) status = VNT_STAT_UNBOUNDED;
     } else {
       v = l;
-      if (l <= -1e20) status = 2;
+      if (l <= -1e20) status = VNT_STAT_UNBOUNDED;
     }
     x[j] = v;
     dj[j] = h + 2.0 * k * v;
     obj += c * v + 0.5 * q * v * v;
   }
-  res->obj = status == 1 ? obj + d->objoffset : 0.0;
-  res->pfeas = res->dfeas = status == 1;
+  res->obj = status == VNT_STAT_OPTIMAL ? obj + d->objoffset : 0.0;
+  res->pfeas = res->dfeas = status == VNT_STAT_OPTIMAL;
   return status;
 }
 
@@ -84,34 +84,38 @@ int closed_form_columns(const vntlp *lp, double *x, double *dj, barresult *res) 
 int closed_form_rows(vntenv *env, const vntlp *lp, double *slack, double *pi, barresult *res) {
   const lpdata *d = lp->lpdata;
   const double e = env->gen->EPRHS;
-  int status = 1;
+  int status = VNT_STAT_OPTIMAL;
   for (int32_t i = 0; i < d->nrows; ++i) {
     const double r = d->rhs[i];
     pi[i] = 0.0;
     slack[i] = d->sense[i] == 'G' ? -r : r;
     const char sn = d->sense[i];
-    if ((sn == 'E' && std::fabs(r) > e) || (sn == 'G' && r > e) || (sn != 'E' && sn != 'G' && r < -e)) status = 3;
+    if ((sn == 'E' && std::fabs(r) > e) || (sn == 'G' && r > e) || (sn != 'E' && sn != 'G' && r < -e))
+      status = VNT_STAT_INFEASIBLE;
   }
   res->obj = d->objoffset;
-  res->pfeas = status == 1;
+  res->pfeas = status == VNT_STAT_OPTIMAL;
   res->dfeas = 1;
   return status;
 }
 
 int map_outcome(vntenv *env, int status, int feasflag) {
   const bool display = env->bar->BARDISPLAY != 0;
-  if (feasflag && (status == 2 || status == 3 || status == 20 || status == 21 || status == 22)) return 6;
+  if (feasflag &&
+      (status == VNT_STAT_UNBOUNDED || status == VNT_STAT_INFEASIBLE || status == VNT_STAT_OPTIMAL_FACE_UNBOUNDED ||
+       status == VNT_STAT_ABORT_PRIM_OBJ_LIM || status == VNT_STAT_ABORT_DUAL_OBJ_LIM))
+    return VNT_STAT_NUM_BEST;
   switch (status) {
-    case 20:
+    case VNT_STAT_OPTIMAL_FACE_UNBOUNDED:
       if (display) msg_print(env->resch, " Barrier detects unbounded optimal face.\n");
       return status;
-    case 21:
+    case VNT_STAT_ABORT_PRIM_OBJ_LIM:
       if (display)
         msg_print(env->resch,
                   " Barrier limit on primal objective exceeded.\n Unbounded barrier solution (dependent on objective "
                   "limit).\n");
       return status;
-    case 22:
+    case VNT_STAT_ABORT_DUAL_OBJ_LIM:
       if (display)
         msg_print(env->resch,
                   " Barrier limit on dual objective exceeded.\n Infeasible barrier solution (dependent on objective "
@@ -284,7 +288,7 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
     if (reentry) {
       vntlp *target = ps ? ps->reduced : lp;
       if (!target) {
-        status = 1;
+        status = VNT_STAT_OPTIMAL;
         mapback = true;
       } else {
         status = reenter(env, target);
@@ -298,7 +302,7 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
     } else if (presolved_here && ps) {
       vntlp *red = ps->reduced;
       if (!red) {
-        status = 1;
+        status = VNT_STAT_OPTIMAL;
         mapback = true;
       } else {
         prob_invalidate(env, red, 39);
@@ -315,8 +319,7 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
       status = solve_into_record(env, lp, feasflag);
     }
     if (ps && ps->dual_mode == 1) {
-      if (status == 2 || status == 3) status = 5 - status;
-      if (status == 21 || status == 22) status = 43 - status;
+      status = dual_pair_status(status);
     }
     err = status < 0 ? -status : 0;
     if (mapback) {
@@ -343,7 +346,7 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
   // substitution touched, measured there against their own, smaller sides):
   // the reduced problem is solved once more with targets a hundred times
   // closer, and its iterations count as well.
-  if (!err && status == 1 && mapback && !skip_presolve && !prob_is_qcp(lp) && lp->soln && lp->presolve &&
+  if (!err && status == VNT_STAT_OPTIMAL && mapback && !skip_presolve && !prob_is_qcp(lp) && lp->soln && lp->presolve &&
       lp->presolve->reduced && !point_within_tolerance(env, lp)) {
     const int64_t its = lp->soln->baritcnt;
     bar_target_tightening closer(env, 0.01);
@@ -356,7 +359,8 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
     // The answer of a barrier without crossover: an optimum whose point is
     // off lp's rows or bounds is optimal only in the terms of the problem
     // the barrier solved.
-    if (status == 1 && !skip_presolve && !prob_is_qcp(lp) && lp->soln && !point_within_tolerance(env, lp))
+    if (status == VNT_STAT_OPTIMAL && !skip_presolve && !prob_is_qcp(lp) && lp->soln &&
+        !point_within_tolerance(env, lp))
       lp->status = VNT_STAT_OPTIMAL_INFEAS;
   }
   if (presolved_here && lp->presolve && (err || lp->presolve->keep_mode == 0)) pre_free_presolve(env, lp);
@@ -552,7 +556,7 @@ int bar_driver(vntenv *env, vntlp *lp, int method) {
     err_report(env, &st);
     return st;
   }
-  cb_profile_event(env, 2);
+  cb_profile_event(env, PROF_OPT_START);
   int st = 0;
   {
     driver_saved saved(env);
@@ -565,7 +569,7 @@ int bar_driver(vntenv *env, vntlp *lp, int method) {
     st = pre_outcome_to_status(env, lp, st, env_clock(env));
     if (st) err_report(env, &st);
   }
-  cb_profile_event(env, 3);
+  cb_profile_event(env, PROF_OPT_END);
   return st;
 }
 

@@ -19,6 +19,7 @@
 #include "barrier/bar_stop.h"
 #include "barrier/bar_work.h"
 #include "base/env.h"
+#include "base/env_limits.h"
 #include "base/err.h"
 #include "base/msg.h"
 #include "base/param.h"
@@ -403,7 +404,7 @@ int bar_pc_loop(vntenv *env, barwork *work, int continuing, double *obj, int *pf
       bool ontarget = false;
       if ((status = correct_accepted_point(env, work, k, &ontarget))) break;
       *obj = pt->pobj + v->objoffset;
-      if (ontarget) status = 1;
+      if (ontarget) status = VNT_STAT_OPTIMAL;
     }
     if (k == pending) bar_keep_best_iterate(env, work, k);
     if (status != 0) break;
@@ -594,14 +595,14 @@ int bar_pc_loop(vntenv *env, barwork *work, int continuing, double *obj, int *pf
   // End.
   if (!is_unreported_error(status)) {
     bar_keep_best_iterate(env, work, count);
-    const bool keep_last = status == 1 || status == 11 || status == 13 || status == 25 || status == ERR_MT_SIGNALLED;
+    const bool keep_last = status == VNT_STAT_OPTIMAL || abort_is_stop(status) || status == ERR_MT_SIGNALLED;
     if (!keep_last && it->bestslot.point && it->bestslot.point->itn >= 0) {
       bar_restore_iterate(work, &it->bestslot, clock);
       if (pt->itn != count) bar_log_restored_iterate(env, work);
     }
     if (status == 42) {
       const bool feasible = pt->relpinf < 1e-8 && pt->reldinf < 1e-8;
-      status = 6;
+      status = VNT_STAT_NUM_BEST;
       if (!feasible && bp->BARDISPLAY != 0) msg_print(env->resch, "Numerical difficulties encountered.\n");
     }
     if (!hsd && !qp && bp->BAR_NORMAL_EQUATIONS == 1) {
@@ -619,7 +620,7 @@ int bar_pc_loop(vntenv *env, barwork *work, int continuing, double *obj, int *pf
     }
   }
   *itcnt = count;
-  if (status == 1) {
+  if (status == VNT_STAT_OPTIMAL) {
     *pfeas = *dfeas = 1;
   } else {
     *pfeas = pt->relpinf < 1e-8;
@@ -630,7 +631,7 @@ int bar_pc_loop(vntenv *env, barwork *work, int continuing, double *obj, int *pf
   // feasible point seen on the way there (a problem infeasible by less than
   // the tolerances) does not make it doubtful, as it makes the standard
   // form's certificate.
-  *feasseen = hsd && (status == 2 || status == 3) ? 0 : feasible_seen(pt, it);
+  *feasseen = hsd && (status == VNT_STAT_UNBOUNDED || status == VNT_STAT_INFEASIBLE) ? 0 : feasible_seen(pt, it);
   if (!hsd && !qp && count > startit) it->crossready = 1;
   return status;
 }

@@ -106,8 +106,8 @@ void crossover_ratios(const barwork *work, double *colratio, double *upratio, do
 // optimum) ended undecided on two and three threads while its dual point
 // grew to 1e22, and now ends "infeasible or unbounded" as on one and four.
 bool restart_wanted(const vntenv *env, const barwork *work, int status, int64_t its) {
-  return status == 6 && env->bar->BARALG == 0 && work->iterate->hsdmode == 1 && work->view->qdiag == nullptr &&
-         its < env->bar->BARITLIM;
+  return status == VNT_STAT_NUM_BEST && env->bar->BARALG == 0 && work->iterate->hsdmode == 1 &&
+         work->view->qdiag == nullptr && its < env->bar->BARITLIM;
 }
 
 }  // namespace
@@ -191,19 +191,19 @@ int bar_ne_optimize(vntenv *env, vntlp *lp, double *x, double *slack, double *dj
     }
   }
   if (looped) {
-    if (status == 10)
+    if (status == VNT_STAT_ABORT_IT_LIM)
       keep = true;
-    else if ((status == 11 || status == 13 || status == 25) && res->itcnt > 0)
+    else if (abort_is_stop(status) && res->itcnt > 0)
       keep = true;
     if (!is_unreported_error(status)) {
       if (work->iterate->hsdmode != 0) bar_scale_point(work, 1, clock);
       bar_copy_solution(work->view, work->point, x, slack, dj, pi, clock);
     }
-  } else if ((status == 11 || status == 13 || status == 25) && work->point) {
+  } else if (abort_is_stop(status) && work->point) {
     // An abort before the loop still hands the caller the point there is.
     bar_copy_solution(work->view, work->point, x, slack, dj, pi, clock);
   }
-  if ((status == 11 || status == 13 || status == 25) && !work->point) {
+  if (abort_is_stop(status) && !work->point) {
     // An abort before the point existed still hands the caller one.
     if (int cs = bar_point_create(work, clock))
       status = cs;

@@ -83,13 +83,13 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
   // success (the tight mode accepts when nothing tightens): numerical
   // difficulties instead.
   if (bar_measures_nan(p)) {
-    status = 6;
+    status = VNT_STAT_NUM_BEST;
     goto callback;
   }
 
   // 1. Iteration limit.
   if (k - startit >= bp->BARITLIM) {
-    status = 10;
+    status = VNT_STAT_ABORT_IT_LIM;
     if (display) msg_print(env->resch, " Barrier iteration limit exceeded.\n");
     goto callback;
   }
@@ -102,13 +102,13 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
       else if (rel && tighten(std::max(Gp, 0.0)))
         status = 0;
       else
-        status = 1;
+        status = VNT_STAT_OPTIMAL;
     } else if (E > W && E > p->relpinf && E > p->reldinf) {
       status = accept();
     } else if (rel && Gp < E) {
       status = accept();
     } else if (k >= bp->BAR_STALL_START && L > 0.99 && N > 0.99) {
-      status = 6;
+      status = VNT_STAT_NUM_BEST;
     }
     if (status == 0) goto limits;
     goto callback;
@@ -128,7 +128,7 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
     else
       stall = L > 0.99 && N > 0.99;
     if (stall) {
-      status = 6;
+      status = VNT_STAT_NUM_BEST;
       goto callback;
     }
   }
@@ -145,7 +145,7 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
       else if (pfeas && dfeas && tighten(std::max(Gp, Gd)))
         status = 0;
       else
-        status = 1;
+        status = VNT_STAT_OPTIMAL;
     } else {
       enum { GO_ON, CERTIFICATE, GROWTH } next = GO_ON;
       if (W < E) {
@@ -187,22 +187,22 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
         bool undecided = false;
         if (npairs > 0) {
           if (A >= T)
-            status = 3;
+            status = VNT_STAT_INFEASIBLE;
           else if (B >= T)
-            status = 2;
+            status = VNT_STAT_UNBOUNDED;
           else
             undecided = true;
         } else if (!(A >= T || B >= T)) {
           undecided = true;
         }
         if (undecided) {
-          status = 6;
+          status = VNT_STAT_NUM_BEST;
           if (display) msg_print(env->resch, " Barrier cannot determine infeasibility.\n");
         }
       } else if (next == GROWTH) {
         if (it->pfeasseen && W < 1.0 && w / (std::fabs(p->pobj) + 1.0) < 1.0 && Gd < 1.0 && Gp < 1.0) {
           const double vmax = bar_max_abs(int64_t(n) + m, n, v->boundflags, p->x, p->s, env_clock(env));
-          if ((vmax + 1.0) / it->growthbase >= bp->BARGROWTH) status = 20;
+          if ((vmax + 1.0) / it->growthbase >= bp->BARGROWTH) status = VNT_STAT_OPTIMAL_FACE_UNBOUNDED;
         }
       }
     }
@@ -214,7 +214,7 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
       else if (tighten(std::max({Gd / 3.0, W / 10.0, 0.0})))
         status = 0;
       else
-        status = 1;
+        status = VNT_STAT_OPTIMAL;
     } else if ((W < E && Gd < 50.0 * E) || (E <= W && W < 10.0 * E && Gd < 3.0 * E)) {
       status = accept();
     }
@@ -241,22 +241,22 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
     const double pn = 1.0 + p->xnorm, un = 1.0 + p->xnormcols;
     if (r < E && tau * p->pinf < 1e-8 * pn && tau * p->uinf < 1e-8 * un && tau * p->dinf < 1e-8 * dn && tau < 1e-8) {
       if (std::fabs(P) < 1e-10) {
-        status = 3;
+        status = VNT_STAT_INFEASIBLE;
       } else if (std::fabs(D) < 1e-10) {
-        status = P < 0.0 ? 2 : 3;
+        status = P < 0.0 ? VNT_STAT_UNBOUNDED : VNT_STAT_INFEASIBLE;
       } else {
         const double rho = std::fabs(P) / std::fabs(D);
         if (std::fabs(D) < 1.0 && rho > 10000.0)
-          status = P < 0.0 ? 2 : 3;
+          status = P < 0.0 ? VNT_STAT_UNBOUNDED : VNT_STAT_INFEASIBLE;
         else if (std::fabs(P) < 1.0 && rho < 0.0001)
-          status = 3;
+          status = VNT_STAT_INFEASIBLE;
         else if (P < 0.0 && D <= 0.0)
           // Both objectives away from 0 (b'y < 0 beside c'x < 0).
-          status = it->pfeasseen ? 2 : 4;
+          status = it->pfeasseen ? VNT_STAT_UNBOUNDED : VNT_STAT_INForUNBD;
         else
-          status = 3;
+          status = VNT_STAT_INFEASIBLE;
       }
-      if (status == 2 && !ray && !pabs && !it->pfeasseen) status = 4;
+      if (status == VNT_STAT_UNBOUNDED && !ray && !pabs && !it->pfeasseen) status = VNT_STAT_INForUNBD;
       // The answer must rest on a ray of the direction scaled to unit norm:
       // the whole point may shrink with tau, and then residuals below an
       // absolute 1e-8 are no ray (fffff800 with the sense reversed is
@@ -273,10 +273,10 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
         const double pres = std::max(tau * p->pinf, tau * p->uinf), dres = tau * p->dinf;
         const bool pray = xn > 0.0 && pres <= 1e-8 * xn && -P > pres;
         const bool dray = yz > 0.0 && dres <= 1e-8 * yz && D > dres;
-        if (status == 3 && !dray)
+        if (status == VNT_STAT_INFEASIBLE && !dray)
           status = pray ? (it->pfeasseen ? 2 : 4) : 0;
-        else if (status != 3 && !pray)
-          status = dray ? 3 : 0;
+        else if (status != VNT_STAT_INFEASIBLE && !pray)
+          status = dray ? VNT_STAT_INFEASIBLE : 0;
       }
       if (status != 0) goto callback;
     }
@@ -302,14 +302,14 @@ limits:
     const double R = bp->BAROBJRNG;
     if (v->objsen > 0) {
       if (p->pobj + o < -R)
-        status = 21;
+        status = VNT_STAT_ABORT_PRIM_OBJ_LIM;
       else if (p->dobj + o > R)
-        status = 22;
+        status = VNT_STAT_ABORT_DUAL_OBJ_LIM;
     } else {
       if (p->dobj + o < -R)
-        status = 22;
+        status = VNT_STAT_ABORT_DUAL_OBJ_LIM;
       else if (p->pobj + o > R)
-        status = 21;
+        status = VNT_STAT_ABORT_PRIM_OBJ_LIM;
     }
   }
   if (status == 0) {
@@ -329,7 +329,7 @@ callback:
           cb.func)(env, work->lp, v->qdiag ? VNT_CALLBACK_QPBARRIER : VNT_CALLBACK_BARRIER, cb.handle);
       env_unlock(&g);
       if (r) {
-        status = 13;
+        status = VNT_STAT_ABORT_USER;
         stopped = true;
       }
     }
@@ -342,7 +342,7 @@ callback:
   }
 
   // 8. Objective shift warning; a column at or below a finite lower bound.
-  if (status == 1 && std::fabs(p->pobj + o) + 0.0001 < 0.0001 * std::fabs(o))
+  if (status == VNT_STAT_OPTIMAL && std::fabs(p->pobj + o) + 0.0001 < 0.0001 * std::fabs(o))
     msg_print(env->warnch, "\nWarning:  Barrier optimality criterion affected by large objective shift.\n");
   if (status == 0 && (v->boundflags & 2)) {
     for (int32_t j = 0; j < n; ++j) {

@@ -42,17 +42,21 @@ enum cb_group { G_NONE, G_PRIMAL, G_DUAL, G_NET, G_CROSS, G_BAR, G_PRESOLVE, G_Q
 
 constexpr cb_group cb_group_of(int wherefrom) {
   switch (wherefrom) {
-    case 1: return G_PRIMAL;
-    case 2: return G_DUAL;
-    case 3: return G_NET;
-    case 4:
-    case 5: return G_CROSS;
-    case 6:
-    case 8: return G_BAR;
-    case 7: return G_PRESOLVE;
-    case 9: return G_QPSIMPLEX;
-    case 10: return G_TUNING;
-    default: return (wherefrom >= 101 && wherefrom <= 118 && wherefrom != 112) ? G_MIP : G_NONE;
+    case VNT_CALLBACK_PRIMAL: return G_PRIMAL;
+    case VNT_CALLBACK_DUAL: return G_DUAL;
+    case VNT_CALLBACK_NETWORK: return G_NET;
+    case VNT_CALLBACK_PRIMAL_CROSSOVER:
+    case VNT_CALLBACK_DUAL_CROSSOVER: return G_CROSS;
+    case VNT_CALLBACK_BARRIER:
+    case VNT_CALLBACK_QPBARRIER: return G_BAR;
+    case VNT_CALLBACK_PRESOLVE: return G_PRESOLVE;
+    case VNT_CALLBACK_QPSIMPLEX: return G_QPSIMPLEX;
+    case VNT_CALLBACK_TUNING: return G_TUNING;
+    default:
+      return wherefrom >= VNT_CALLBACK_MIP && wherefrom <= VNT_CALLBACK_MIP_INCUMBENT_USERSOLN &&
+                     wherefrom != VNT_CALLBACK_MIP_DELETENODE
+                 ? G_MIP
+                 : G_NONE;
   }
 }
 
@@ -61,18 +65,43 @@ struct cb_served_row {
   std::array<uint8_t, 12> codes;  // 0 ends the list
 };
 constexpr cb_served_row cb_served_lp[] = {
-    {G_PRIMAL, {1, 3, 4, 5, 7, 17, 19, 20}},
-    {G_DUAL, {2, 3, 4, 6, 7, 17, 19, 20}},
-    {G_NET, {1, 3, 5, 7, 19, 20}},
-    {G_CROSS, {8, 9, 10, 11, 12, 17, 19, 21, 22, 23, 24}},
-    {G_BAR, {1, 2, 3, 4, 5, 6, 7, 17, 19, 20}},
-    {G_PRESOLVE, {13, 14, 15, 16, 17, 19, 25, 26}},
-    {G_QPSIMPLEX, {1, 2, 3, 4, 5, 6, 7, 17, 19, 20}},
-    {G_TUNING, {18, 19}},
+    {G_PRIMAL,
+     {VNT_CALLBACK_INFO_PRIMAL_OBJ, VNT_CALLBACK_INFO_PRIMAL_INFMEAS, VNT_CALLBACK_INFO_DUAL_INFMEAS,
+      VNT_CALLBACK_INFO_PRIMAL_FEAS, VNT_CALLBACK_INFO_ITCOUNT, VNT_CALLBACK_INFO_USER_PROBLEM,
+      VNT_CALLBACK_INFO_ENDTIME, VNT_CALLBACK_INFO_ITCOUNT_LONG}},
+    {G_DUAL,
+     {VNT_CALLBACK_INFO_DUAL_OBJ, VNT_CALLBACK_INFO_PRIMAL_INFMEAS, VNT_CALLBACK_INFO_DUAL_INFMEAS,
+      VNT_CALLBACK_INFO_DUAL_FEAS, VNT_CALLBACK_INFO_ITCOUNT, VNT_CALLBACK_INFO_USER_PROBLEM, VNT_CALLBACK_INFO_ENDTIME,
+      VNT_CALLBACK_INFO_ITCOUNT_LONG}},
+    {G_NET,
+     {VNT_CALLBACK_INFO_PRIMAL_OBJ, VNT_CALLBACK_INFO_PRIMAL_INFMEAS, VNT_CALLBACK_INFO_PRIMAL_FEAS,
+      VNT_CALLBACK_INFO_ITCOUNT, VNT_CALLBACK_INFO_ENDTIME, VNT_CALLBACK_INFO_ITCOUNT_LONG}},
+    {G_CROSS,
+     {VNT_CALLBACK_INFO_CROSSOVER_PPUSH, VNT_CALLBACK_INFO_CROSSOVER_PEXCH, VNT_CALLBACK_INFO_CROSSOVER_DPUSH,
+      VNT_CALLBACK_INFO_CROSSOVER_DEXCH, VNT_CALLBACK_INFO_CROSSOVER_SBCNT, VNT_CALLBACK_INFO_USER_PROBLEM,
+      VNT_CALLBACK_INFO_ENDTIME, VNT_CALLBACK_INFO_CROSSOVER_PPUSH_LONG, VNT_CALLBACK_INFO_CROSSOVER_PEXCH_LONG,
+      VNT_CALLBACK_INFO_CROSSOVER_DPUSH_LONG, VNT_CALLBACK_INFO_CROSSOVER_DEXCH_LONG}},
+    {G_BAR,
+     {VNT_CALLBACK_INFO_PRIMAL_OBJ, VNT_CALLBACK_INFO_DUAL_OBJ, VNT_CALLBACK_INFO_PRIMAL_INFMEAS,
+      VNT_CALLBACK_INFO_DUAL_INFMEAS, VNT_CALLBACK_INFO_PRIMAL_FEAS, VNT_CALLBACK_INFO_DUAL_FEAS,
+      VNT_CALLBACK_INFO_ITCOUNT, VNT_CALLBACK_INFO_USER_PROBLEM, VNT_CALLBACK_INFO_ENDTIME,
+      VNT_CALLBACK_INFO_ITCOUNT_LONG}},
+    {G_PRESOLVE,
+     {VNT_CALLBACK_INFO_PRESOLVE_ROWSGONE, VNT_CALLBACK_INFO_PRESOLVE_COLSGONE, VNT_CALLBACK_INFO_PRESOLVE_AGGSUBST,
+      VNT_CALLBACK_INFO_PRESOLVE_COEFFS, VNT_CALLBACK_INFO_USER_PROBLEM, VNT_CALLBACK_INFO_ENDTIME,
+      VNT_CALLBACK_INFO_PRESOLVE_AGGSUBST_LONG, VNT_CALLBACK_INFO_PRESOLVE_COEFFS_LONG}},
+    {G_QPSIMPLEX,
+     {VNT_CALLBACK_INFO_PRIMAL_OBJ, VNT_CALLBACK_INFO_DUAL_OBJ, VNT_CALLBACK_INFO_PRIMAL_INFMEAS,
+      VNT_CALLBACK_INFO_DUAL_INFMEAS, VNT_CALLBACK_INFO_PRIMAL_FEAS, VNT_CALLBACK_INFO_DUAL_FEAS,
+      VNT_CALLBACK_INFO_ITCOUNT, VNT_CALLBACK_INFO_USER_PROBLEM, VNT_CALLBACK_INFO_ENDTIME,
+      VNT_CALLBACK_INFO_ITCOUNT_LONG}},
+    {G_TUNING, {VNT_CALLBACK_INFO_TUNING_PROGRESS, VNT_CALLBACK_INFO_ENDTIME}},
 };
 
 constexpr bool cb_mip_code(int which) {
-  return which == 17 || which == 19 || (which >= 101 && which <= 132) || (which >= 140 && which <= 142);
+  return which == VNT_CALLBACK_INFO_USER_PROBLEM || which == VNT_CALLBACK_INFO_ENDTIME ||
+         (which >= VNT_CALLBACK_INFO_BEST_INTEGER && which <= VNT_CALLBACK_INFO_KAPPA_ATTENTION) ||
+         (which >= VNT_CALLBACK_INFO_NODE_COUNT_LONG && which <= VNT_CALLBACK_INFO_MIP_ITERATIONS_LONG);
 }
 
 constexpr bool cb_served(int wherefrom, int which) {
@@ -85,15 +114,24 @@ constexpr bool cb_served(int wherefrom, int which) {
         if (c == which) return true;
   return false;
 }
-static_assert(cb_served(1, 7) && !cb_served(1, 2) && cb_served(9, 3) && !cb_served(112, 101));
-static_assert(cb_served(101, 142) && !cb_served(101, 133) && !cb_served(3, 17) && cb_served(10, 19));
+static_assert(cb_served(VNT_CALLBACK_PRIMAL, VNT_CALLBACK_INFO_ITCOUNT) &&
+              !cb_served(VNT_CALLBACK_PRIMAL, VNT_CALLBACK_INFO_DUAL_OBJ) &&
+              cb_served(VNT_CALLBACK_QPSIMPLEX, VNT_CALLBACK_INFO_PRIMAL_INFMEAS) &&
+              !cb_served(VNT_CALLBACK_MIP_DELETENODE, VNT_CALLBACK_INFO_BEST_INTEGER));
+static_assert(cb_served(VNT_CALLBACK_MIP, VNT_CALLBACK_INFO_MIP_ITERATIONS_LONG) && !cb_served(VNT_CALLBACK_MIP, 133) &&
+              !cb_served(VNT_CALLBACK_NETWORK, VNT_CALLBACK_INFO_USER_PROBLEM) &&
+              cb_served(VNT_CALLBACK_TUNING, VNT_CALLBACK_INFO_ENDTIME));
 
 // From an informational callback (the handle check gives 1804) only these
 // where-froms and codes are answered.
 constexpr bool cb_info_allowed(int wherefrom, int which) {
-  bool wf = wherefrom == 101 || (wherefrom >= 107 && wherefrom <= 111) || wherefrom == 117 || wherefrom == 118;
-  bool code = which == 19 || (which >= 101 && which <= 123) || (which >= 125 && which <= 132) ||
-              (which >= 140 && which <= 142);
+  bool wf = wherefrom == VNT_CALLBACK_MIP ||
+            (wherefrom >= VNT_CALLBACK_MIP_PROBE && wherefrom <= VNT_CALLBACK_MIP_INCUMBENT_NODESOLN) ||
+            wherefrom == VNT_CALLBACK_MIP_INCUMBENT_HEURSOLN || wherefrom == VNT_CALLBACK_MIP_INCUMBENT_USERSOLN;
+  bool code = which == VNT_CALLBACK_INFO_ENDTIME ||
+              (which >= VNT_CALLBACK_INFO_BEST_INTEGER && which <= VNT_CALLBACK_INFO_MY_THREAD_NUM) ||
+              (which >= VNT_CALLBACK_INFO_MIP_REL_GAP && which <= VNT_CALLBACK_INFO_KAPPA_ATTENTION) ||
+              (which >= VNT_CALLBACK_INFO_NODE_COUNT_LONG && which <= VNT_CALLBACK_INFO_MIP_ITERATIONS_LONG);
   return wf && code;
 }
 
@@ -173,11 +211,11 @@ int cb_call(vntenv *env, cb_slot_kind k, void *cbdata, int wherefrom) {
 // ---- the value of one information code ----
 int cbinfo_write(vntenv *env, const cbinfo_source *src, int wherefrom, int which, void *result) {
   const char type = cbinfo_types[which];
-  if (which == 17) {
+  if (which == VNT_CALLBACK_INFO_USER_PROBLEM) {
     *static_cast<VNTLPptr *>(result) = src->problem;
     return 0;
   }
-  if (which == 19 && wherefrom != 10) {
+  if (which == VNT_CALLBACK_INFO_ENDTIME && wherefrom != VNT_CALLBACK_TUNING) {
     *static_cast<double *>(result) = env_get_deadline(src->workenv ? src->workenv : env);
     return 0;
   }
@@ -189,14 +227,10 @@ int cbinfo_write(vntenv *env, const cbinfo_source *src, int wherefrom, int which
       if (cb_group_of(wherefrom) == G_MIP) {
         const double s = src->sense < 0 ? -1.0 : 1.0;
         switch (which) {
-          case 101:  // best integer; none yet: s x 1e75
-          case 106:  // cutoff
-            x = s * (v.present ? v.x : 1e75);
-            break;
-          case 102:  // best remaining bound
-            x = s * v.x;
-            break;
-          case 125:  // relative gap; 1e75 without an incumbent
+          case VNT_CALLBACK_INFO_BEST_INTEGER:  // none yet: s x 1e75
+          case VNT_CALLBACK_INFO_CUTOFF: x = s * (v.present ? v.x : 1e75); break;
+          case VNT_CALLBACK_INFO_BEST_REMAINING: x = s * v.x; break;
+          case VNT_CALLBACK_INFO_MIP_REL_GAP:  // 1e75 without an incumbent
             x = v.present ? v.x : 1e75;
             break;
           default: break;
@@ -502,7 +536,9 @@ int VNTgetcallbackinfo(VNTCENVptr cenv, void *cbdata, int wherefrom, int whichin
   if (!cb_served(wherefrom, whichinfo)) return f.ret(VNTERR_BAD_ARGUMENT);
   if (!result_p) return f.ret(VNTERR_NULL_POINTER);
   // The quadratic simplex keeps no infeasibility measures.
-  if (wherefrom == 9 && (whichinfo == 3 || whichinfo == 4)) return f.ret(VNTERR_NOT_FOR_QP);
+  if (wherefrom == VNT_CALLBACK_QPSIMPLEX &&
+      (whichinfo == VNT_CALLBACK_INFO_PRIMAL_INFMEAS || whichinfo == VNT_CALLBACK_INFO_DUAL_INFMEAS))
+    return f.ret(VNTERR_NOT_FOR_QP);
   // 5. The value.
   return f.run([&] { return cbinfo_write(env, src, wherefrom, whichinfo, result_p); });
 }

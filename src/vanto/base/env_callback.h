@@ -156,6 +156,27 @@ struct cb_user_call_scope {
 int cb_call_lp(vntenv *env, void *cbdata, int wherefrom);
 int cb_call_net(vntenv *env, void *cbdata, int wherefrom);
 int cb_call_tuning(vntenv *env, void *cbdata, int wherefrom);
+// The events of the profiling callback: the start and the end of a MIP
+// run, of an optimizer, of presolve, of the heuristics' driver, of probing,
+// of the root cut loop, of the cut passes at a node and of branching.
+enum cb_profile_code : int {
+  PROF_MIP_START = 0,
+  PROF_MIP_END = 1,
+  PROF_OPT_START = 2,
+  PROF_OPT_END = 3,
+  PROF_PRESOLVE_START = 4,
+  PROF_PRESOLVE_END = 5,
+  PROF_HEUR_START = 6,
+  PROF_HEUR_END = 7,
+  PROF_PROBE_START = 8,
+  PROF_PROBE_END = 9,
+  PROF_ROOT_CUTS_START = 14,
+  PROF_ROOT_CUTS_END = 15,
+  PROF_NODE_CUTS_START = 16,
+  PROF_NODE_CUTS_END = 17,
+  PROF_BRANCH_START = 18,
+  PROF_BRANCH_END = 19,
+};
 // Sends a profiling event under the environment lock; 1 when a profiling
 // callback is set (and the event was sent), else 0.
 int cb_profile_event(vntenv *env, int event);

@@ -226,10 +226,12 @@ int env_abort_to_mip_status(int status) {
 
 int env_is_dettime_stop(int status) {
   switch (status) {
-    case 14:
-    case 15:
-    case 25:
-    case 39:
+    // The list holds the two statuses of a relaxation of the sum of
+    // infeasibilities too.
+    case VNT_STAT_FEASIBLE_RELAXED_SUM:
+    case VNT_STAT_OPTIMAL_RELAXED_SUM:
+    case VNT_STAT_ABORT_DETTIME_LIM:
+    case VNT_STAT_CONFLICT_ABORT_DETTIME_LIM:
     case VNTMIP_DETTIME_LIM_FEAS:
     case VNTMIP_DETTIME_LIM_INFEAS:
     case VNTERR_PRESLV_DETTIME_LIM:

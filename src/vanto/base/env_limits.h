@@ -30,9 +30,9 @@ struct limitframe {
 };
 
 // Stop statuses.
-constexpr int ABORT_TIME_LIMIT = 11;
-constexpr int ABORT_USER = 13;
-constexpr int ABORT_DETTIME_LIMIT = 25;
+constexpr int ABORT_TIME_LIMIT = VNT_STAT_ABORT_TIME_LIM;
+constexpr int ABORT_USER = VNT_STAT_ABORT_USER;
+constexpr int ABORT_DETTIME_LIMIT = VNT_STAT_ABORT_DETTIME_LIM;
 constexpr int ABORT_SIGNALLED = ERR_MT_SIGNALLED;
 // Whether a code met inside an optimizer is a stop (a limit or a request)
 // that ends the run as the problem's status rather than as an error.

@@ -72,7 +72,7 @@ int opt_inner(vntenv *env, void *problem, const opt_entry_desc &d, opt_work_fn w
   int st = env_check_handles(env, d.env_only ? nullptr : static_cast<const vntlp *>(problem));
   // 2. Start event of a network run.
   bool sent_start = false;
-  if (st == 0 && d.events == OPT_EVENTS_OPT) sent_start = cb_profile_event(env, 2) != 0;
+  if (st == 0 && d.events == OPT_EVENTS_OPT) sent_start = cb_profile_event(env, PROF_OPT_START) != 0;
   // 3. Limit frame.
   bool pushed = false;
   if (st == 0 && d.push_limits) {
@@ -82,9 +82,9 @@ int opt_inner(vntenv *env, void *problem, const opt_entry_desc &d, opt_work_fn w
   // 4. The work.
   if (st == 0) {
     cb_busy_scope busy(env, problem);
-    if (d.events == OPT_EVENTS_MIP) cb_profile_event(env, 0);
+    if (d.events == OPT_EVENTS_MIP) cb_profile_event(env, PROF_MIP_START);
     st = opt_call_work(env, problem, work, data);
-    if (d.events == OPT_EVENTS_MIP) cb_profile_event(env, 1);
+    if (d.events == OPT_EVENTS_MIP) cb_profile_event(env, PROF_MIP_END);
     // 5. Status: a reported failure travels negated.
     if (d.status == OPT_STATUS_REPORT && st > 0) st = -st;
   }
@@ -95,7 +95,7 @@ int opt_inner(vntenv *env, void *problem, const opt_entry_desc &d, opt_work_fn w
   }
   // 6. - 8.
   if (pushed) env_pop_limits(env);
-  if (sent_start) cb_profile_event(env, 3);
+  if (sent_start) cb_profile_event(env, PROF_OPT_END);
   mem_thread_cache_release();
   return st;
 }

@@ -49,6 +49,27 @@ constexpr bool is_unreported_error(int st) { return st >= ERR_FIRST_CODE; }
 constexpr bool is_solution_status(int st) { return st > 0 && st < ERR_FIRST_CODE; }
 // A solution status of the MIP search.
 constexpr bool is_mip_status(int st) { return st > 100 && st < ERR_FIRST_CODE; }
+// An optimal solution status of the continuous optimizers, also the one
+// with infeasibilities after unscaling.
+constexpr bool is_optimal_status(int st) { return st == VNT_STAT_OPTIMAL || st == VNT_STAT_OPTIMAL_INFEAS; }
+// A continuous optimizer's run stopped by its iteration, time or
+// deterministic time limit or by the user.
+constexpr bool is_limit_status(int st) {
+  return st == VNT_STAT_ABORT_IT_LIM || st == VNT_STAT_ABORT_TIME_LIM || st == VNT_STAT_ABORT_USER ||
+         st == VNT_STAT_ABORT_DETTIME_LIM;
+}
+// The status of the other problem of a primal-dual pair: unbounded and
+// infeasible trade places, and so do the primal and dual objective limits;
+// every other status stays.
+constexpr int dual_pair_status(int st) {
+  switch (st) {
+    case VNT_STAT_UNBOUNDED: return VNT_STAT_INFEASIBLE;
+    case VNT_STAT_INFEASIBLE: return VNT_STAT_UNBOUNDED;
+    case VNT_STAT_ABORT_PRIM_OBJ_LIM: return VNT_STAT_ABORT_DUAL_OBJ_LIM;
+    case VNT_STAT_ABORT_DUAL_OBJ_LIM: return VNT_STAT_ABORT_PRIM_OBJ_LIM;
+    default: return st;
+  }
+}
 // A MIP status of a feasibility optimization's relaxation (sum,
 // infeasibilities or quadratic, feasible or optimal).
 constexpr bool is_mip_relaxed_status(int st) {

@@ -39,11 +39,11 @@ inline int api(int st) { return st ? -st : 0; }
 int map_limit(int stat) {
   switch (stat) {
     case VNT_STAT_ABORT_TIME_LIM: return VNTERR_IIS_SUB_TIME_LIM;
-    case 25: return VNTERR_IIS_SUB_DETTIME_LIM;
+    case VNT_STAT_ABORT_DETTIME_LIM: return VNTERR_IIS_SUB_DETTIME_LIM;
     case VNT_STAT_ABORT_IT_LIM: return VNTERR_IIS_SUB_IT_LIM;
-    case 21:
-    case 22: return VNTERR_IIS_SUB_OBJ_LIM;
-    case 13: return VNTERR_IIS_SUB_ABORT;
+    case VNT_STAT_ABORT_PRIM_OBJ_LIM:
+    case VNT_STAT_ABORT_DUAL_OBJ_LIM: return VNTERR_IIS_SUB_OBJ_LIM;
+    case VNT_STAT_ABORT_USER: return VNTERR_IIS_SUB_ABORT;
     default: return 0;
   }
 }
@@ -726,16 +726,17 @@ int iis_find(vntenv *env, vntlp *lp, int *rowcount, int *colcount, int filter, i
     if (int st = VNTsolninfo(env, lp, &method, &soltype, &pfeas, &dfeas)) return api(st);
   }
   const int stat = lp->status;
-  const bool search = env->gen->ADVIND < 1 || soltype == VNT_NO_SOLN || soltype == VNT_PRIMAL_SOLN || stat == 3 ||
-                      stat == 2 || stat == 13 || stat == 10 || stat == 11 || stat == 25 || stat == 12 || stat == 21 ||
-                      stat == 22;
+  const bool search = env->gen->ADVIND < 1 || soltype == VNT_NO_SOLN || soltype == VNT_PRIMAL_SOLN ||
+                      stat == VNT_STAT_INFEASIBLE || stat == VNT_STAT_UNBOUNDED || is_limit_status(stat) ||
+                      stat == VNT_STAT_ABORT_OBJ_LIM || stat == VNT_STAT_ABORT_PRIM_OBJ_LIM ||
+                      stat == VNT_STAT_ABORT_DUAL_OBJ_LIM;
   if (!search) {
-    if (stat == VNT_STAT_OPTIMAL || stat == 30) {
+    if (stat == VNT_STAT_OPTIMAL || stat == VNT_STAT_CONFLICT_FEASIBLE) {
       int method = 0, st2 = 0, pfeas = 0, dfeas = 0;
       if (int st = VNTsolninfo(env, lp, &method, &st2, &pfeas, &dfeas)) return api(st);
       return pfeas ? VNTERR_IIS_FEAS : VNTERR_IIS_NOT_INFEAS;
     }
-    if (stat == 6) return VNTERR_IIS_NOT_INFEAS;
+    if (stat == VNT_STAT_NUM_BEST) return VNTERR_IIS_NOT_INFEAS;
     if (stat == VNT_STAT_OPTIMAL_INFEAS) return VNTERR_IIS_OPT_INFEAS;
     return VNTERR_IIS_DEFAULT;
   }

@@ -760,8 +760,8 @@ void raise_bound(int outcome, double z, double *bound) {
 int mip_lazy_measure_integral(vntenv *env, vntlp *lp, vntlp *nodelp, double cutoff, double *z, int *outcome,
                               double *bound, bool *again) {
   *again = false;
-  if (*outcome != MIP_OUT_INTEGRAL || env->gen->FASTMIP <= 0 || nodelp->status != 1 || prob_is_qp(nodelp) ||
-      prob_is_qcp(nodelp) || !lpopt_infeasible_unscaled(env, nodelp))
+  if (*outcome != MIP_OUT_INTEGRAL || env->gen->FASTMIP <= 0 || nodelp->status != VNT_STAT_OPTIMAL ||
+      prob_is_qp(nodelp) || prob_is_qcp(nodelp) || !lpopt_infeasible_unscaled(env, nodelp))
     return 0;
   param_restore_guard level(env, kEndLevel);
   env->gen->FASTMIP = 0;

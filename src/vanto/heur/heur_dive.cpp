@@ -377,7 +377,7 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
       if ((st = heur_reported(VNTprimopt(env, nlp)))) break;
       const int64_t its = VNTgetitcnt(env, nlp) - it0;
       const int ls = VNTgetstat(env, nlp);
-      const bool opt = ls == 1 || ls == 5;
+      const bool opt = is_optimal_status(ls);
       if (opt && (st = read_x())) break;
       J = opt ? fractionality(r, x.get(), t) : J;
       p *= 0.9;
@@ -393,7 +393,7 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
     const double T = double(env_clock(env)->count - t0);
     if (!gaveup && heur_lock_dive_gives_up(E / K, i, W, T)) gaveup = true;
     int ls = VNTgetstat(env, nlp);
-    if (ls != 1 && ls != 5) break;
+    if (!is_optimal_status(ls)) break;
     if ((st = read_x())) break;
     bool changed = false;
     if (!gaveup) {
@@ -401,7 +401,7 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
       progress.tick();
       if ((st = heur_reported(VNTdualopt(env, nlp)))) break;
       ls = VNTgetstat(env, nlp);
-      if (ls != 1 && ls != 5) break;
+      if (!is_optimal_status(ls)) break;
       if ((st = read_x()) || (st = VNTgetobj(env, nlp, cobj.get(), 0, nn - 1))) break;
       if ((st = VNTgetlb(env, nlp, lb.get(), 0, nn - 1)) || (st = VNTgetub(env, nlp, ub.get(), 0, nn - 1))) break;
       int32_t nf = 0;
@@ -454,7 +454,7 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
         progress.tick();
         if ((st = heur_reported(VNTdualopt(env, nlp)))) break;
         ls = VNTgetstat(env, nlp);
-        if (ls != 1 && ls != 5) break;
+        if (!is_optimal_status(ls)) break;
         if ((st = read_x())) break;
       }
     }

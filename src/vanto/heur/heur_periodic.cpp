@@ -31,12 +31,12 @@ constexpr heur_id kMethodMap[5] = {HEUR_PROPDIVE_0, HEUR_PROPDIVE_1, HEUR_PROPDI
 // The fix-and-propagate modes tried at the root while no incumbent exists.
 constexpr heur_id kLooseMap[4] = {HEUR_FIXPROP_LOCKS, HEUR_FIXPROP_LOWER, HEUR_FIXPROP_UPPER, HEUR_FIXPROP_LP};
 
-// The profiling events around the driver: 6 on entry, 7 on every way out
-// (after the driver's own end steps).
+// The profiling events around the driver: its start on entry, its end on
+// every way out (after the driver's own end steps).
 class profile_span {
  public:
-  explicit profile_span(vntenv *env) : env_(env) { cb_profile_event(env_, 6); }
-  ~profile_span() { cb_profile_event(env_, 7); }
+  explicit profile_span(vntenv *env) : env_(env) { cb_profile_event(env_, PROF_HEUR_START); }
+  ~profile_span() { cb_profile_event(env_, PROF_HEUR_END); }
   profile_span(const profile_span &) = delete;
   profile_span &operator=(const profile_span &) = delete;
 

@@ -135,7 +135,7 @@ void objective_check(dive &d, double z, int *status) {
   int32_t inf = 0;
   mipbr_row_min_activity(v.objcnt, v.objind, v.objval, d.lb.get(), d.ub.get(), 0, &s, &inf, env_clock(d.r.env));
   const double mn = inf > 0 ? -1e20 : s + v.objpartval;
-  if (mn >= z) *status = 2;
+  if (mn >= z) *status = VNT_STAT_UNBOUNDED;
 }
 
 // Reduced-cost list: nonbasic unfixed integer columns, largest reduced

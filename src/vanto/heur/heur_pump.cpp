@@ -258,8 +258,8 @@ int pump_phase(pumpstate &p, int phase, double *alpha) {
     }
     if (st) break;
     const int ls = VNTgetstat(env, nlp);
-    if (ls == 10 || ls == 11 || ls == 13 || ls == 25) p.stop = true;
-    if (ls != 1 && ls != 5) break;
+    if (is_limit_status(ls)) p.stop = true;
+    if (!is_optimal_status(ls)) break;
     if (nmip > 0 && (st = VNTgetx(env, nlp, xs.data(), 0, nmip - 1))) break;
     if (naux > 0) {
       if ((st = VNTdelrows(env, nlp, m, m + 2 * naux - 1))) break;

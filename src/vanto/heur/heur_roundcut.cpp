@@ -69,7 +69,8 @@ int heur_id_round_and_cut(heurrun &r, int *found, double *objective) {
     if (cnt > 0 && (st = VNTchgbds(env, nlp, cnt, idx.get(), kind.get(), val.get()))) break;
     double zfix = kRoundCutNone;
     if ((st = heur_solve_node_lp(r, &zfix, nullptr))) break;
-    if (nlp->status != 3 && nlp->status != 12) break;  // the rounding works (or says nothing)
+    if (nlp->status != VNT_STAT_INFEASIBLE && nlp->status != VNT_STAT_ABORT_OBJ_LIM)
+      break;  // the rounding works (or says nothing)
     const int32_t m0 = nlp->lpdata->nrows;
     int32_t tightened = 0;
     if ((st = mipbr_add_infeasibility_cuts(env, r.lp, nlp, x.get(), r.ctx, r.state, &tightened, &dest))) break;

@@ -503,7 +503,7 @@ int resolve_from_winner(vntenv *env, vntenv *wenv, vntlp *copy, vntlp *lp, int w
   if (copy->soln) before = *copy->soln;
   st = solve_with_method(env, lp, int(g->LPMETHOD));
   if (st != 0) return -st;
-  if (!solved && lp->status == 10) lp->status = wstat;
+  if (!solved && lp->status == VNT_STAT_ABORT_IT_LIM) lp->status = wstat;
   if (lpsoln *so = lp->soln) {
     so->itcnt += before.itcnt;
     so->phase1cnt += before.phase1cnt;

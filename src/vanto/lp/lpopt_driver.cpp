@@ -109,7 +109,7 @@ int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, bool primal, preso
     if (int us = prob_uncompress_matrix(env, lp, &packed)) return us;
     if (st == VNTERR_NO_MEMORY) st = 0;
     if (st) return st;
-    pr->aborted = red->status == 13;
+    pr->aborted = red->status == VNT_STAT_ABORT_USER;
     pr->longdouble = red->factor ? red->factor->extended : 0;
     if (const lpsoln *so = red->soln) {
       if (g->LU_ABORT_CHECKS == 0) g->LU_ABORT_CHECKS = -1;
@@ -122,7 +122,7 @@ int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, bool primal, preso
       pr->crossdexch = so->crossdexch;
     }
     const int rs = red->status;
-    if (rs == 1 || rs == 2 || rs == 3 || rs == 5) prob_invalidate(env, red, 57);
+    if (is_optimal_status(rs) || rs == VNT_STAT_UNBOUNDED || rs == VNT_STAT_INFEASIBLE) prob_invalidate(env, red, 57);
     if (!prob_has_lp_simplex_status(red)) {
       pre_free_presolve(env, lp);
       prob_free_soln(lp);
@@ -215,10 +215,10 @@ int run_driver(vntenv *env, vntlp *lp, bool primal) {
     err_report(env, &st);
     return st;
   }
-  cb_profile_event(env, 2);
+  cb_profile_event(env, PROF_OPT_START);
   int st = driver_body(env, lp, primal);
   if (st) st = lpopt_close_failure(env, lp, st);
-  cb_profile_event(env, 3);
+  cb_profile_event(env, PROF_OPT_END);
   return st;
 }
 

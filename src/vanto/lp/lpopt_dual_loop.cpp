@@ -91,10 +91,10 @@ void store_solution(dualrun &r, int status) {
   s->basicvalid = 1;
   s->available = r.factored ? 1 : 0;
   switch (status) {
-    case 1: s->pfeas = s->dfeas = 1; break;
-    case 2: s->pfeas = s->dfeas = 0; break;
-    case 3:
-    case 12:
+    case VNT_STAT_OPTIMAL: s->pfeas = s->dfeas = 1; break;
+    case VNT_STAT_UNBOUNDED: s->pfeas = s->dfeas = 0; break;
+    case VNT_STAT_INFEASIBLE:
+    case VNT_STAT_ABORT_OBJ_LIM:
       s->pfeas = 0;
       s->dfeas = 1;
       break;
@@ -396,7 +396,7 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
         env->gen->LU_ABORT_CHECKS = checks;
         if (st) return st;
       }
-      *status = cbstop ? ABORT_USER : r.itcnt >= itlim ? 10 : args.abort ? ABORT_USER : answer;
+      *status = cbstop ? ABORT_USER : r.itcnt >= itlim ? VNT_STAT_ABORT_IT_LIM : args.abort ? ABORT_USER : answer;
       if (*status == ABORT_SIGNALLED) *status = ABORT_USER;
       return 0;
     }
@@ -429,12 +429,12 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
           // on moved costs the end of the run computes those of the
           // problem's costs.
           if (!dual_costs_moved(r)) dual_compute_duals(r);
-          *status = 12;
+          *status = VNT_STAT_ABORT_OBJ_LIM;
           return 0;
         }
         if (int st = refresh(r)) return st;
         if (beyond_objective_limit(r)) {
-          *status = 12;
+          *status = VNT_STAT_ABORT_OBJ_LIM;
           return 0;
         }
       }
@@ -468,7 +468,7 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
         if (!dual_is_dual_feasible(r, r.lbw, r.ubw, r.opttol)) dual_decide_phase(r);
         continue;
       }
-      *status = 3;
+      *status = VNT_STAT_INFEASIBLE;
       return 0;
     }
     if (res != DUAL_STEP_OPTIMAL) return res;
@@ -560,7 +560,7 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
     }
     const int fixed = release_fixed_rows(r, &fixed_attempts);
     if (fixed == RELEASE_RETRY) continue;
-    *status = fixed == RELEASE_VIOLATED ? VNT_STAT_NUM_BEST : 1;
+    *status = fixed == RELEASE_VIOLATED ? VNT_STAT_NUM_BEST : VNT_STAT_OPTIMAL;
     return 0;
   }
 }
@@ -734,11 +734,13 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
       // factor leaves residuals well above the feasibility tolerance. Fast
       // end processing (the node LPs of the MIP search) keeps the values
       // as solved.
-      if (status == 1 && r.factored && env->gen->FASTMIP == 0) spx_refine_basic_values(lp, r.xb, 2, env_clock(env));
+      if (status == VNT_STAT_OPTIMAL && r.factored && env->gen->FASTMIP == 0)
+        spx_refine_basic_values(lp, r.xb, 2, env_clock(env));
       store_solution(r, status);
       // A stop on moved costs reports the bound its duals proved: the
       // problem's costs at the basic solution are no bound.
-      if (status == 12 && !std::isnan(r.limit_bound)) s->objval = r.objsen * r.limit_bound + d->objoffset;
+      if (status == VNT_STAT_ABORT_OBJ_LIM && !std::isnan(r.limit_bound))
+        s->objval = r.objsen * r.limit_bound + d->objoffset;
     }
   } else {
     s->available = 0;

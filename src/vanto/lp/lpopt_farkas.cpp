@@ -85,7 +85,7 @@ int lpopt_dual_farkas_row(vntenv *env, vntlp *lp, double *y, double *proof, int3
 }
 
 int lpopt_unbounded_ray(vntenv *env, vntlp *lp, double *z) {
-  if (lp->status != 2 || !lp->soln) return VNTERR_NOT_UNBOUNDED;
+  if (lp->status != VNT_STAT_UNBOUNDED || !lp->soln) return VNTERR_NOT_UNBOUNDED;
   const lpdata *d = lp->lpdata;
   const lpsoln *s = lp->soln;
   if (s->method == 2) {
@@ -254,7 +254,7 @@ int VNTdualfarkas(VNTCENVptr env, VNTCLPptr lp, double *y, double *proof_p) {
   if (int st = f.check_prob(q)) return f.ret(st);
   return f.run([&] {
     if (int st = prob_complete(e, q)) return st;
-    if (!q->soln || q->soln->method != 2 || q->status != 3) return VNTERR_NOT_DUAL_UNBOUNDED;
+    if (!q->soln || q->soln->method != 2 || q->status != VNT_STAT_INFEASIBLE) return VNTERR_NOT_DUAL_UNBOUNDED;
     if (prob_is_qp(q)) return VNTERR_NOT_FOR_QP;
     if (prob_is_qcp(q)) return VNTERR_NOT_FOR_QCP;
     const int32_t k = q->soln->divvar;

@@ -1208,7 +1208,7 @@ int dual_cleanup(primalrun &r, const spx_loop_args &args, bool phase2_only, int 
     dargs.itcnt2 = r.itcnt2;
     int status = 0;
     st = lpopt_dual_loop_for_primal(env, lp, dargs, &status);
-    if (status == 10 || abort_is_stop(status)) *stop = status;
+    if (status == VNT_STAT_ABORT_IT_LIM || abort_is_stop(status)) *stop = status;
     *verdict = status;
     r.itcnt = r.s->itcnt;
     r.phase1cnt = r.s->phase1cnt;
@@ -1261,7 +1261,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
   int64_t narrowed_at = 0;
   auto unusable = [&]() {
     if (!narrowing || r.phase != PRIMAL_PHASE_1) return VNTERR_SINGULAR;
-    *status = 3;
+    *status = VNT_STAT_INFEASIBLE;
     return 0;
   };
   double cleantol = 1e-10;  // threshold of the superbasic clean-up
@@ -1276,7 +1276,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
     const int answer = env_check_abort(env);
     if (r.itcnt >= itlim || args.abort || cbstop || answer) {
       if (answer >= 1000 && answer != ABORT_SIGNALLED) return answer;
-      *status = cbstop ? ABORT_USER : r.itcnt >= itlim ? 10 : args.abort ? ABORT_USER : answer;
+      *status = cbstop ? ABORT_USER : r.itcnt >= itlim ? VNT_STAT_ABORT_IT_LIM : args.abort ? ABORT_USER : answer;
       if (*status == ABORT_SIGNALLED) *status = ABORT_USER;
       return 0;
     }
@@ -1301,7 +1301,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       int stop = 0, verdict = 0;
       if (int st = dual_cleanup(r, args, false, &stop, &verdict)) return st;
       if (stop || verdict == 3) {
-        *status = stop ? stop : 3;
+        *status = stop ? stop : VNT_STAT_INFEASIBLE;
         return 0;
       }
       continue;
@@ -1387,7 +1387,9 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       }
       const int dropped = reinclude_dropped(r, &reinclusions);
       if (dropped == RELEASE_RETRY) continue;
-      *status = dropped == RELEASE_VIOLATED ? VNT_STAT_NUM_BEST : r.phase == PRIMAL_PHASE_1 ? 3 : 1;
+      *status = dropped == RELEASE_VIOLATED ? VNT_STAT_NUM_BEST
+                : r.phase == PRIMAL_PHASE_1 ? VNT_STAT_INFEASIBLE
+                                            : VNT_STAT_OPTIMAL;
       return 0;
     }
     if (!forced && zero_range_flip(r, q)) continue;
@@ -1407,7 +1409,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
     if (res == STEP_UNBOUNDED) {
       if (r.phase == PRIMAL_PHASE_2 && r.fresh) {
         r.s->divvar = q;  // the entering variable that moves without limit
-        *status = 2;
+        *status = VNT_STAT_UNBOUNDED;
         return 0;
       }
       // A composite phase 1 is unbounded along a ray on which the weighted
@@ -1433,7 +1435,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       continue;
     }
     if (narrowing && r.phase == PRIMAL_PHASE_1 && r.itcnt - narrowed_at > 2 * int64_t(r.m) + 100) {
-      *status = 3;
+      *status = VNT_STAT_INFEASIBLE;
       return 0;
     }
     troubles = 0;
@@ -1454,7 +1456,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
     // Objective limit: the primal objective only improves in phase 2.
     if (objlimit && r.phase == PRIMAL_PHASE_2 &&
         (r.objsen > 0 ? r.obj < env->gen->OBJLLIM : r.obj > env->gen->OBJULIM)) {
-      *status = 12;
+      *status = VNT_STAT_ABORT_OBJ_LIM;
       return 0;
     }
     if (logged) {
@@ -1485,12 +1487,12 @@ void store_solution(primalrun &r, int status) {
   s->objval = r.phase == PRIMAL_PHASE_1 ? violation_sum(r) : user_objective(r);
   s->basicvalid = 1;
   s->available = r.factored ? 1 : 0;
-  s->pfeas = r.phase == PRIMAL_PHASE_2 && status != 3 ? 1 : 0;
-  s->dfeas = status == 1 ? 1 : 0;
+  s->pfeas = r.phase == PRIMAL_PHASE_2 && status != VNT_STAT_INFEASIBLE ? 1 : 0;
+  s->dfeas = status == VNT_STAT_OPTIMAL ? 1 : 0;
   r.lp->status = status;
   // An optimum that violates a tolerance in user terms is optimal with
   // unscaled infeasibilities (status 5), the violated side not feasible.
-  if (status == 1) spx_max_primal_infeas(r.env, r.lp);
+  if (status == VNT_STAT_OPTIMAL) spx_max_primal_infeas(r.env, r.lp);
 }
 
 // Pricing record of the kind: -1 and 0 partial pricing, 1 devex, 2 and 3
@@ -1611,10 +1613,10 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   int status = 0;
   st = spx_classify_bounds(env, lp, lp->work->colclass);
   if (st == ERR_REPORT_INFEASIBLE) {
-    status = 3;
+    status = VNT_STAT_INFEASIBLE;
     st = 0;
   }
-  const bool contradictory = status == 3;
+  const bool contradictory = status == VNT_STAT_INFEASIBLE;
   bool point = false;
   if (!st && !contradictory) st = spx_refactor(env, lp);
   if (abort_is_stop(st)) {
@@ -1649,7 +1651,7 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     // ill-conditioned basis can leave rows of large terms with residuals
     // well above their rounding (relative to the terms small enough for
     // the unscaled check to pass them, in absolute terms not).
-    if (status == 1 && r.factored) spx_refine_basic_values(lp, r.s->xbasic, 2, r.clock);
+    if (status == VNT_STAT_OPTIMAL && r.factored) spx_refine_basic_values(lp, r.s->xbasic, 2, r.clock);
     // A run stopped in phase 1 leaves the prices of the violations alone.
     r.ps->p1weight = 0.0;
     decide_phase(r);

@@ -180,11 +180,12 @@ int lpopt_primal_feasibility_start(vntenv *env, vntlp *lp, int *pricing, int *st
       // Whatever basis a run that ran out of memory reached is carried back.
       if (st == VNTERR_NO_MEMORY) st = 0;
       if (!st) {
-        *stopflag = red->status == 13 ? 1 : 0;
+        *stopflag = red->status == VNT_STAT_ABORT_USER ? 1 : 0;
         if (const primalstate *rps = red->primal) *pricing = rps->devex ? PPRICE_DEVEX : rps->kind;
         if (red->soln) *count = red->soln->phase1cnt;
         const int rs = red->status;
-        if (rs == 1 || rs == 2 || rs == 3 || rs == 5) prob_invalidate(env, red, 57);
+        if (is_optimal_status(rs) || rs == VNT_STAT_UNBOUNDED || rs == VNT_STAT_INFEASIBLE)
+          prob_invalidate(env, red, 57);
         if (prob_has_lp_simplex_status(red)) {
           st = pre_unpresolve(env, lp, 0);
         } else {

@@ -72,8 +72,8 @@ int prob_get_ijdiv(vntenv *env, vntlp *lp, int *idiv, int *jdiv) {
   if (int st = prob_complete(env, lp)) return st;
   if (!prob_has_lp_simplex_status(lp)) return VNTERR_NO_SOLN;
   int method = lp->soln->method;
-  if (method == 1 && lp->status != 2) return VNTERR_NOT_UNBOUNDED;
-  if (method == 2 && lp->status != 3) return VNTERR_NOT_DUAL_UNBOUNDED;
+  if (method == 1 && lp->status != VNT_STAT_UNBOUNDED) return VNTERR_NOT_UNBOUNDED;
+  if (method == 2 && lp->status != VNT_STAT_INFEASIBLE) return VNTERR_NOT_DUAL_UNBOUNDED;
   if (!idiv || !jdiv) return VNTERR_NULL_POINTER;
   int32_t v = lp->soln->divvar;
   if (v < 0) return VNTERR_NO_SOLN;

@@ -246,7 +246,7 @@ int run_passes(vntenv *env, vntlp *lp, const spx_loop_args &args, lpopt_pass_fn 
   int st = pass(env, lp, args);
   const lpdata *d = lp->lpdata;
   const int status = lp->status;
-  if (st || (status != 1 && status != 5 && status != VNT_STAT_INFEASIBLE) || !args.resolve_once || !*args.resolve_once)
+  if (st || (!is_optimal_status(status) && status != VNT_STAT_INFEASIBLE) || !args.resolve_once || !*args.resolve_once)
     return st;
   // An optimum of an unscaled problem was measured in the user's terms
   // already; an infeasible end without a proof is doubted on either.
@@ -254,13 +254,14 @@ int run_passes(vntenv *env, vntlp *lp, const spx_loop_args &args, lpopt_pass_fn 
   if (!scaled && status != VNT_STAT_INFEASIBLE) return st;
   // Hidden parameter FASTMIP above 0 re-solves no optimum unscaled; one
   // whose tolerances are still those in force is not measured either.
-  if (status == 1 && env->gen->FASTMIP > 0) {
-    if (!tolerances_still_met(env, lp, args) && lpopt_infeasible_unscaled(env, lp)) lp->status = 5;
+  if (status == VNT_STAT_OPTIMAL && env->gen->FASTMIP > 0) {
+    if (!tolerances_still_met(env, lp, args) && lpopt_infeasible_unscaled(env, lp))
+      lp->status = VNT_STAT_OPTIMAL_INFEAS;
     return st;
   }
-  if (status == 1 && !lpopt_infeasible_unscaled(env, lp)) return st;
+  if (status == VNT_STAT_OPTIMAL && !lpopt_infeasible_unscaled(env, lp)) return st;
   if (status == VNT_STAT_INFEASIBLE && !lpopt_infeasibility_unproven(env, lp)) return st;
-  if (status != VNT_STAT_INFEASIBLE) lp->status = 5;
+  if (status != VNT_STAT_INFEASIBLE) lp->status = VNT_STAT_OPTIMAL_INFEAS;
   const int32_t scaind = env->gen->SCAIND;
   // A doubtful infeasibility is worth a re-solve of a few times the first
   // pass's length, not a run without end on a problem that is infeasible

@@ -43,7 +43,7 @@ int run_once(vntenv *env, siftstate *s, int kind, double start, int64_t it, int6
 
 // The unscaled solution of an optimal run is less accurate than the tolerances ask.
 bool needs_unscaled_rerun(vntenv *env, const vntlp *lp) {
-  if (lp->status != 1 || env->gen->SCAIND == -1 || !lp->soln) return false;
+  if (lp->status != VNT_STAT_OPTIMAL || env->gen->SCAIND == -1 || !lp->soln) return false;
   return lp->soln->infeas[INFEAS_DUAL] > env->gen->EPOPT || lp->soln->infeas[INFEAS_PRIMAL] > env->gen->EPRHS;
 }
 
@@ -100,7 +100,7 @@ int presolve_road(vntenv *env, vntlp *lp, double start, int *kind, presolved_sif
     so->pfeas = dual ? rdfeas : rpfeas;
     so->dfeas = dual ? rpfeas : rdfeas;
   }
-  if (dual && (rstat == 2 || rstat == 3)) rstat = 5 - rstat;
+  if (dual && (rstat == VNT_STAT_UNBOUNDED || rstat == VNT_STAT_INFEASIBLE)) rstat = dual_pair_status(rstat);
   lp->status = rstat;
   if (pr->outcome != SIFT_STOP) return 0;
   // A limit stopped the reduced problem: the unpresolved basis is only

@@ -423,20 +423,20 @@ int finish(siftstate *s) {
   const bool stopped = (s->outcome == SIFT_SOLVED || prove) &&
                        (ls == VNT_STAT_ABORT_IT_LIM || ls == VNT_STAT_ABORT_TIME_LIM ||
                         ls == VNT_STAT_ABORT_DETTIME_LIM || ls == VNT_STAT_ABORT_USER || ls == VNT_STAT_ABORT_OBJ_LIM);
-  if (ls != 1 && ls != 2 && ls != 3 && !stopped) {
+  if (ls != VNT_STAT_OPTIMAL && ls != VNT_STAT_UNBOUNDED && ls != VNT_STAT_INFEASIBLE && !stopped) {
     int status = s->work->status, pf = 0, df = 0;
     if (s->phase == 2) {
       pf = 1;
-      if (s->outcome == SIFT_SOLVED) status = 1, df = 1;
-      if (s->outcome == SIFT_UNBOUNDED) status = 2;
+      if (s->outcome == SIFT_SOLVED) status = VNT_STAT_OPTIMAL, df = 1;
+      if (s->outcome == SIFT_UNBOUNDED) status = VNT_STAT_UNBOUNDED;
     } else if (s->phase == 1) {
-      if (s->outcome != SIFT_STOP) status = 3;
+      if (s->outcome != SIFT_STOP) status = VNT_STAT_INFEASIBLE;
     } else {
-      if (s->outcome == SIFT_INFEASIBLE) status = 3;
-      if (s->outcome == SIFT_UNBOUNDED) status = 2;
+      if (s->outcome == SIFT_INFEASIBLE) status = VNT_STAT_INFEASIBLE;
+      if (s->outcome == SIFT_UNBOUNDED) status = VNT_STAT_UNBOUNDED;
     }
     // A run stopped at a limit is not optimal, whatever the working problem says.
-    if (s->outcome == SIFT_STOP && (status == 1 || status == 5)) status = ls != 0 ? ls : VNT_STAT_ABORT_IT_LIM;
+    if (s->outcome == SIFT_STOP && is_optimal_status(status)) status = ls != 0 ? ls : VNT_STAT_ABORT_IT_LIM;
     lp->status = status;
     if (lp->soln) {
       lp->soln->pfeas = pf;

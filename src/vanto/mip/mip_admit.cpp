@@ -254,7 +254,7 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
   // would keep (repaired above where it was repaired).
   if (const mipusercbhooks *h = mip_usercb_hooks(); h && h->incumbent && a.lp && a.nodelp) {
     int feasible = 1;
-    const int wherefrom = a.heuristic ? 117 : 111;
+    const int wherefrom = a.heuristic ? VNT_CALLBACK_MIP_INCUMBENT_HEURSOLN : VNT_CALLBACK_MIP_INCUMBENT_NODESOLN;
     if (int st = h->incumbent(env, a.lp, a.nodelp, wherefrom, sc.x, zs, &feasible)) return st;
     if (!feasible) {
       if (outcome) *outcome = MIP_ADMIT_REJECTED;

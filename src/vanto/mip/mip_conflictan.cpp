@@ -207,7 +207,7 @@ int mipbr_analyze_node_conflict(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate 
     return mipbr_conflict_from_proof(env, lp, nodelp, state, store, watch, rhs, count, cols.data(), coefs.data(),
                                      errs.data());
   }
-  if (mode != 2 || nodelp->status != 12 || !state->incumbent) return 0;
+  if (mode != 2 || nodelp->status != VNT_STAT_ABORT_OBJ_LIM || !state->incumbent) return 0;
   // Objective case: duals and reduced costs with the cutoff.
   std::vector<double> pi(size_t(m > 0 ? m : 1)), dj(size_t(n > 0 ? n : 1));
   if (m > 0 && prob_get_pi(env, nodelp, pi.data(), 0, m - 1)) return 0;

@@ -386,11 +386,11 @@ int32_t mip_collect_fractionals(vntenv *env, vntlp *lp, mipsearchctx *ctx, const
   return ctx->nind_infeas;
 }
 
-bool mip_lp_is_infeasible(const vntlp *lp) { return prob_is_valid(lp) && lp->status == 3; }
+bool mip_lp_is_infeasible(const vntlp *lp) { return prob_is_valid(lp) && lp->status == VNT_STAT_INFEASIBLE; }
 
 void mip_count_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype, const vntlp *model,
                                double tol, int boundedonly, int32_t *count) {
-  if (!prob_is_valid(lp) || (lp->status != 1 && lp->status != 5)) {
+  if (!prob_is_valid(lp) || !is_optimal_status(lp->status)) {
     *count = ctx ? ctx->ninfeas : 0;
     return;
   }
@@ -417,8 +417,8 @@ int32_t mip_log_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx,
 
 int mip_lp_pivot_out_fixed(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *lpctx, const char *ctype,
                            const sosdata *sos, double *z, double *x) {
-  if (!prob_is_valid(lp) || lp->status != 1 || !prob_soln_is_lp_simplex(lp) || !lp->basis || prob_is_qp(lp) ||
-      !lp->soln->varstat)
+  if (!prob_is_valid(lp) || lp->status != VNT_STAT_OPTIMAL || !prob_soln_is_lp_simplex(lp) || !lp->basis ||
+      prob_is_qp(lp) || !lp->soln->varstat)
     return 0;
   const lpdata *d = lp->lpdata;
   const int32_t *varstat = lp->soln->varstat;

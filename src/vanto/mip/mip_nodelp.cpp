@@ -116,7 +116,8 @@ int run_method(vntenv *env, vntlp *lp, int method, int64_t *its) {
       st = VNThybbaropt(env, lp, 0);
       *its += iterations_of(lp);
       const int ls = lp->status;
-      const bool stopped = ls == 13 || ls == 11 || ls == 25;
+      const bool stopped = ls == VNT_STAT_ABORT_USER || ls == VNT_STAT_ABORT_TIME_LIM ||
+                           ls == VNT_STAT_ABORT_DETTIME_LIM;
       if (st == 0 && !stopped && !prob_is_qcp(lp) && !lp->nodeqcp && cross.saved != -1 && !prob_has_basis(lp)) {
         env->gen->ADVIND = 1;
         st = cross.saved == 1 ? VNTprimopt(env, lp) : VNTdualopt(env, lp);
@@ -195,7 +196,7 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
   const uint64_t start = clock->count;
   const double wallstart = util_wall_time();
   const int64_t itstart = itacc ? *itacc : 0;
-  cb_profile_event(env, 2);
+  cb_profile_event(env, PROF_OPT_START);
   double cutoff = state && state->incumbent ? mip_cutoff(state->incumbent) : 1e75;
   if (env->mip->KEEP_CUTOFF_NODES == 3) cutoff = 1e75;
   if (trouble) mip_substat_init(trouble);
@@ -246,7 +247,7 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
         ++passes;
         if (itacc) *itacc += its;
         pre_free_presolve(env, lp);
-        if (lp->status == 4 && g->REDUCE >= 2 && st == 0) {
+        if (lp->status == VNT_STAT_INForUNBD && g->REDUCE >= 2 && st == 0) {
           g->REDUCE -= 2;
           continue;
         }
@@ -263,7 +264,7 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
           m = 1;
           continue;
         }
-        if (lp->status == 2) {
+        if (lp->status == VNT_STAT_UNBOUNDED) {
           if (env->mip->NODELP_PRESOLVE && g->PREIND != 0 && st == 0) {
             g->PREIND = 0;
             continue;
@@ -287,7 +288,8 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
       const int ls = lp->status;
       if (int stop = mip_stop_of(lp->status, mipbudget)) {
         result = stop;
-      } else if (ls != 1 && ls != 3 && ls != 12 && trouble && !mip_substat_is_set(trouble) && prob_has_solution(lp)) {
+      } else if (ls != VNT_STAT_OPTIMAL && ls != VNT_STAT_INFEASIBLE && ls != VNT_STAT_ABORT_OBJ_LIM && trouble &&
+                 !mip_substat_is_set(trouble) && prob_has_solution(lp)) {
         mip_substat_set(trouble, ls, lp->soln ? lp->soln->method : -1);
       }
     }
@@ -314,19 +316,19 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
                             x ? lp->lpdata->ncols - 1 : -1);
           if (obj) *obj = z * sense;
         }
-      } else if (obj && lp->status != 12 && prob_soln_dual_feasible(lp) && lp->soln) {
+      } else if (obj && lp->status != VNT_STAT_ABORT_OBJ_LIM && prob_soln_dual_feasible(lp) && lp->soln) {
         *obj = lp->soln->objval * sense;
       }
-      if (obj && lp->status == 2) *obj = -1e37;
+      if (obj && lp->status == VNT_STAT_UNBOUNDED) *obj = -1e37;
       // A stop at the objective limit proves the LP bound reaches the
       // cutoff: the cutoff is the objective the caller gets.
-      if (obj && lp->status == 12) *obj = cutoff;
-    } else if (obj && env->mip->KEEP_CUTOFF_NODES != 0 && lp->status == 12) {
+      if (obj && lp->status == VNT_STAT_ABORT_OBJ_LIM) *obj = cutoff;
+    } else if (obj && env->mip->KEEP_CUTOFF_NODES != 0 && lp->status == VNT_STAT_ABORT_OBJ_LIM) {
       *obj = cutoff;
     }
   }
   detclock_charge(clock, uint64_t(passes));
-  cb_profile_event(env, 3);
+  cb_profile_event(env, PROF_OPT_END);
   if (ticks) *ticks = int64_t(clock->count - start);
   if (state) {
     mipnodelpclock &c = state->lpclock;

@@ -35,12 +35,13 @@ int recheck_integral(vntenv *env, mipstate *state, vntlp *nodelp, mipsearchctx *
   if (strays == 0) return MIP_OUT_INTEGRAL;
   double obj = ctx->node_objval;
   if (mip_lp_pivot_out_fixed(env, state, nodelp, &ctx->lp, ctype, nullptr, &obj, ctx->node_x) != 0 ||
-      (nodelp->status != 1 && nodelp->status != 5 && nodelp->status != 3 && nodelp->status != 12)) {
+      (!is_optimal_status(nodelp->status) && nodelp->status != VNT_STAT_INFEASIBLE &&
+       nodelp->status != VNT_STAT_ABORT_OBJ_LIM)) {
     ctx->nfrac = 1;
     return MIP_OUT_UNSOLVED;
   }
-  if (nodelp->status == 3) return MIP_OUT_INFEASIBLE;
-  if (nodelp->status == 12) return MIP_OUT_CUTOFF;
+  if (nodelp->status == VNT_STAT_INFEASIBLE) return MIP_OUT_INFEASIBLE;
+  if (nodelp->status == VNT_STAT_ABORT_OBJ_LIM) return MIP_OUT_CUTOFF;
   ctx->node_objval = obj;
   if (mip_bound_at_cutoff(std::max(ctx->node_bound, obj), z)) return MIP_OUT_CUTOFF;
   double sum = 0;

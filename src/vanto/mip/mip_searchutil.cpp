@@ -40,10 +40,10 @@ void mip_nodelog_status_text(vntenv *env, int status, char *buffer, int width) {
   char out[96];
   if (status == 0) {
     std::snprintf(out, sizeof out, "%13s", "no solution");
-  } else if (status == 12 || status == 22) {
+  } else if (status == VNT_STAT_ABORT_OBJ_LIM || status == VNT_STAT_ABORT_DUAL_OBJ_LIM) {
     std::snprintf(out, sizeof out, "%13s", "cutoff");
   } else {
-    const int s = status == 10 ? 6 : status;
+    const int s = status == VNT_STAT_ABORT_IT_LIM ? VNT_STAT_NUM_BEST : status;
     if (width > 20)
       prob_stat_string(env, s, text);
     else

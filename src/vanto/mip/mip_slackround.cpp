@@ -211,7 +211,7 @@ struct rounding {
     if ((st = restore_bounds())) return st;
     if ((st = pivoting([&] { return (spx_check_optimality(env, lp), 0); }))) return st;
     s = lp->soln;
-    if (lp->status != 1 || (s->sbcols && s->sbcols->count > 0)) {
+    if (lp->status != VNT_STAT_OPTIMAL || (s->sbcols && s->sbcols->count > 0)) {
       *resolved = true;
       *rsst = resolve();
       return 0;

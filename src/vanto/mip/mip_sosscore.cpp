@@ -198,7 +198,7 @@ int strong(vntenv *env, vntlp *lp, mipsearchctx *ctx, const sosdata *sos, soscan
 int mipbr_sos_select_rule(vntenv *env, mipstate *state, vntlp *lp, mipsearchctx *ctx, const sosdata *sos, double tol,
                           int rule, int32_t *set) {
   *set = -1;
-  if (lp->status == 3 || !sos || sos->count == 0) return 0;
+  if (lp->status == VNT_STAT_INFEASIBLE || !sos || sos->count == 0) return 0;
   const double sigma = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
   const double z = ctx->node_objval;
   const double cutoff = state && state->incumbent ? mip_cutoff(state->incumbent) : 1e75;

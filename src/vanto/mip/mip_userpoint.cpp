@@ -169,7 +169,8 @@ int solve_fixed_copy(vntenv *child, vntenv *env, vntlp *lp, const std::vector<in
   const std::vector<char> both(idx.size(), 'B');
   if (!st && !idx.empty()) st = VNTchgbds(child, sub, int(idx.size()), idx.data(), both.data(), val.data());
   if (!st) st = qp ? VNTqpopt(child, sub) : VNTlpopt(child, sub);
-  if (!st && VNTgetstat(child, sub) == 1) *solved = VNTgetx(child, sub, xr.data(), 0, int(xr.size()) - 1) == 0;
+  if (!st && VNTgetstat(child, sub) == VNT_STAT_OPTIMAL)
+    *solved = VNTgetx(child, sub, xr.data(), 0, int(xr.size()) - 1) == 0;
   VNTfreeprob(child, &sub);
   return st;
 }

@@ -241,7 +241,7 @@ int coefpass::solve(const std::vector<group> &g, double K, bool whole, int32_t *
   ++cache->lp_solves;
   st = VNTprimopt(child, lp);
   if (st == VNTERR_NO_MEMORY) return st;
-  if (st != 0 || VNTgetstat(child, lp) != 1) return 0;
+  if (st != 0 || VNTgetstat(child, lp) != VNT_STAT_OPTIMAL) return 0;
   pi->assign(size_t(n) + 1, 0.0);
   if (VNTgetpi(child, lp, pi->data(), 0, n) != 0) return 0;
   bool integral = true;

@@ -44,13 +44,13 @@ int mipbr_infeas_proof_row(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate *stat
   const int32_t n = d->ncols, m = d->nrows;
   std::vector<double> y(size_t(m > 0 ? m : 1), 0.0), a(size_t(n > 0 ? n : 1), 0.0);
   const int status = nodelp->status;
-  if (status == 3) {
+  if (status == VNT_STAT_INFEASIBLE) {
     const lpsoln *s = nodelp->soln;
     if (!prob_has_lp_simplex_soln(nodelp) || !s || s->method != 2) return 0;
     const int32_t k = s->divvar;
     if (k < 0 || k >= d->ncolsused || !s->varstat || s->varstat[k] != VSTAT_BASIC) return 0;
     if (lpopt_dual_farkas_row(env, nodelp, y.data(), nullptr, k)) return 0;
-  } else if (status == 12) {
+  } else if (status == VNT_STAT_ABORT_OBJ_LIM) {
     if (m > 0 && prob_get_pi(env, nodelp, y.data(), 0, m - 1)) return 0;
   } else {
     return 0;
@@ -83,7 +83,7 @@ int mipbr_infeas_proof_row(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate *stat
     r = -r;
   }
   // Objective limit: the objective row with the cutoff joins the proof.
-  if (status == 12) {
+  if (status == VNT_STAT_ABORT_OBJ_LIM) {
     if (!state->incumbent) return 0;
     const double sigma = d->objsen < 0 ? -1.0 : 1.0;
     for (int32_t j = 0; j < n; ++j) a[size_t(j)] += sigma * d->obj[j] * (sc ? d->colscale[j] : 1.0);

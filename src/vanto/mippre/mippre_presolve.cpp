@@ -544,7 +544,7 @@ int mippre_presolve(vntenv *env, vntlp *lp, int mode, const mippre_efforts &star
   r.is_miqp = prob_is_qp(lp) != 0;
   r.is_miqcp = prob_is_qcp(lp) != 0;
   r.linear_only = !r.is_miqp && !r.is_miqcp;
-  cb_profile_event(env, 4);
+  cb_profile_event(env, PROF_PRESOLVE_START);
   r.last_time = util_time(env);
   r.last_ticks = env_clock(env)->count;
   int st;
@@ -569,7 +569,7 @@ int mippre_presolve(vntenv *env, vntlp *lp, int mode, const mippre_efforts &star
   *spent = r.efforts;
   if (r.is_miqp && lp->qp) qp_free_qfactor(&lp->qp->qfac, env_clock(env));
   const int code = pre_close_run(env, lp, st, r.dual);
-  cb_profile_event(env, 5);
+  cb_profile_event(env, PROF_PRESOLVE_END);
   env_charge(env, r.loop_work);
   return code;
 }

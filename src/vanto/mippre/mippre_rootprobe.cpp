@@ -669,7 +669,7 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols, m = d->nrows;
   if (n == 0 || !s->globallb || !s->rwbeg || !d->matend || s->ncols != n) return 0;
-  cb_profile_event(env, 8);
+  cb_profile_event(env, PROF_PROBE_START);
   detclock *clock = env_clock(env);
   const mipparams *mp = env->mip;
   const double start = util_time(env);
@@ -909,6 +909,6 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
     msg_print(env->resch, "Probing time = %7.2f sec.\n", util_time(env) - start);
   }
   if (count) *count = cnt.fixed + cnt.tightened;
-  cb_profile_event(env, 9);
+  cb_profile_event(env, PROF_PROBE_END);
   return 0;
 }

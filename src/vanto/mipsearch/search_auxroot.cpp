@@ -181,7 +181,7 @@ int init_root_branching(vntenv *env, vntlp *c, vntlp *nodelp, mipstate *s, mipse
   // The root is the current node (number 0): bound changes the rule
   // proves there are global.
   mip_set_current_node(ctx, root);
-  cb_profile_event(env, 18);
+  cb_profile_event(env, PROF_BRANCH_START);
   double est = 0, score = 0;
   int32_t prifloor = 0, nch = 0;
   int forced = 0;
@@ -201,7 +201,7 @@ int init_root_branching(vntenv *env, vntlp *c, vntlp *nodelp, mipstate *s, mipse
       st = mipbr_sos_select_rule(env, s, nodelp, ctx, sos, kAuxSosZero, ctx->varsel, &set);
     }
   }
-  cb_profile_event(env, 19);
+  cb_profile_event(env, PROF_BRANCH_END);
   mip_set_current_node(ctx, nullptr);
   return st;
 }

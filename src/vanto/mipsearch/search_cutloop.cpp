@@ -657,7 +657,7 @@ int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root) {
   int result = 0;
   const bool wanted = cut_root_wanted(lp);
   if (*root && wanted && lp->companion->status == VNT_STAT_OPTIMAL) {
-    cb_profile_event(env, 14);
+    cb_profile_event(env, PROF_ROOT_CUTS_START);
     if ((result = cut_pool_set_threads(env, pool, 1))) return result;
     // The root admits into the main records: one slot in the state's store
     // and in that of the problem before presolve.
@@ -698,7 +698,7 @@ int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root) {
     }
     mip_set_current_node(ctx, nullptr);
     refresh_counts(state);
-    cb_profile_event(env, 15);
+    cb_profile_event(env, PROF_ROOT_CUTS_END);
   }
   // Families meant for the root only are off in the tree.
   cut_switch_off_root_only(state);

@@ -253,7 +253,7 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
   auto *pool = static_cast<cutpool *>(state->cutpool);
   cutpoolpart *part = pool ? cut_pool_part_of_thread(pool, 0) : nullptr;
   const mipparams *mp = env->mip;
-  cb_profile_event(env, 16);
+  cb_profile_event(env, PROF_NODE_CUTS_START);
   // The family mask, once per call.
   uint32_t mask = 0;
   if (mp->CUTPASS != -1 && part && newfamilies && cut_pool_part_all_satisfied(env, part, ctx->node_x, kViolTol)) {
@@ -405,6 +405,6 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
       ++state->sepsucc[11];
     }
   }
-  cb_profile_event(env, 17);
+  cb_profile_event(env, PROF_NODE_CUTS_END);
   return st;
 }

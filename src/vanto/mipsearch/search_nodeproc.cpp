@@ -873,7 +873,7 @@ int solve_node(vntenv *env, mipworkctx *w, nodepass *p) {
   mip_node_lp_outcome(env, state, nodelp, mip, ctype, p->cutoff, st, &outcome);
   z = ctx->node_objval;  // a re-test may have solved the LP again
   p->nv.lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
-  if (st == 0 && (nodelp->status == 3 || nodelp->status == 12)) {
+  if (st == 0 && (nodelp->status == VNT_STAT_INFEASIBLE || nodelp->status == VNT_STAT_ABORT_OBJ_LIM)) {
     // Conflict analysis learns from the infeasible or cut-off node LP
     // (not while local rows sit in it: its proofs do not tell them apart).
     if (!p->localrows && (st = mipbr_analyze_node_conflict(env, lp, nodelp, state, ctx, node,
@@ -884,7 +884,8 @@ int solve_node(vntenv *env, mipworkctx *w, nodepass *p) {
     // switch, also of LPs at the objective limit above 1. A proof that
     // leans on a local row gives none.
     const int32_t sw = state->cutsw[CUTSW_INFEAS];
-    if (((nodelp->status == 3 && sw >= 1) || (nodelp->status == 12 && sw > 1)) && !state->globalinfeasible) {
+    if (((nodelp->status == VNT_STAT_INFEASIBLE && sw >= 1) || (nodelp->status == VNT_STAT_ABORT_OBJ_LIM && sw > 1)) &&
+        !state->globalinfeasible) {
       int32_t moved = 0;
       if ((st = mipbr_add_infeasibility_cuts(env, lp, nodelp, nullptr, ctx, state, &moved)))
         return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;

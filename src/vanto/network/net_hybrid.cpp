@@ -54,14 +54,14 @@ int simplex_of(int method) {
 
 const char *network_status_text(int netstatus) {
   switch (netstatus) {
-    case 1: return "Network - Optimal:  ";
-    case 2: return "Network - Unbounded:  ";
-    case 3: return "Network - Infeasible:  ";
-    case 4: return "Network - Unbounded or Infeasible:  ";
-    case 10: return "Network - Iteration limit exceeded:  ";
-    case 11: return "Network - Time limit exceeded:  ";
-    case 13: return "Network - Aborted:  ";
-    case 25: return "Network - Deterministic time limit exceeded:  ";
+    case VNT_STAT_OPTIMAL: return "Network - Optimal:  ";
+    case VNT_STAT_UNBOUNDED: return "Network - Unbounded:  ";
+    case VNT_STAT_INFEASIBLE: return "Network - Infeasible:  ";
+    case VNT_STAT_INForUNBD: return "Network - Unbounded or Infeasible:  ";
+    case VNT_STAT_ABORT_IT_LIM: return "Network - Iteration limit exceeded:  ";
+    case VNT_STAT_ABORT_TIME_LIM: return "Network - Time limit exceeded:  ";
+    case VNT_STAT_ABORT_USER: return "Network - Aborted:  ";
+    case VNT_STAT_ABORT_DETTIME_LIM: return "Network - Deterministic time limit exceeded:  ";
     default: return "";
   }
 }
@@ -142,7 +142,7 @@ int network_then_simplex(vntenv *env, vntlp *lp, int simplex, double pretime, sp
   args.kind = simplex == 1 ? g->PPRIIND : g->DPRIIND;
   st = simplex == 1 ? lpopt_primal_simplex_loop(env, lp, args) : lpopt_dual_simplex_loop(env, lp, args);
   if (st) return st;
-  *abort = args.abort || lp->status == 13;
+  *abort = args.abort || lp->status == VNT_STAT_ABORT_USER;
   return 0;
 }
 
@@ -194,7 +194,7 @@ int hybrid_body(vntenv *env, vntlp *lp, int method) {
         itcnt2 = so->itcnt2;
       }
       const int rs = red->status;
-      if (rs == 1 || rs == 2 || rs == 3 || rs == 5) prob_invalidate(env, red, 57);
+      if (is_optimal_status(rs) || rs == VNT_STAT_UNBOUNDED || rs == VNT_STAT_INFEASIBLE) prob_invalidate(env, red, 57);
       if (simplex_status) {
         if (pre_unpresolve(env, lp, 0) == 0)
           cleanup = true;
@@ -253,10 +253,10 @@ int net_hybrid_optimize(vntenv *env, vntlp *lp, int method) {
     err_report(env, &st);
     return st;
   }
-  cb_profile_event(env, 2);
+  cb_profile_event(env, PROF_OPT_START);
   int st = hybrid_body(env, lp, method);
   if (st) st = lpopt_close_failure(env, lp, st);
-  cb_profile_event(env, 3);
+  cb_profile_event(env, PROF_OPT_END);
   return st;
 }
 

@@ -204,9 +204,7 @@ void net_drop_solution(vntnet *net) {
   if (net_is_solved(net)) net->status = NET_BASIS;
 }
 
-bool net_status_is_abort(int public_status) {
-  return public_status == 10 || public_status == 11 || public_status == 13 || public_status == 25;
-}
+bool net_status_is_abort(int public_status) { return is_limit_status(public_status); }
 
 void net_set_nowarn(vntnet *net) {
   if (net) net->nowarn = 1;

@@ -279,7 +279,7 @@ int pre_presolve_lp_staged(vntenv *env, vntlp *lp, int method, const pre_cone_st
   r.start_ticks = r.last_ticks = env_clock(env)->count;
   r.primal = env->gen->REDUCE == 1 || env->gen->REDUCE == 3;
   r.dual = env->gen->REDUCE == 2 || env->gen->REDUCE == 3;
-  cb_profile_event(env, 4);
+  cb_profile_event(env, PROF_PRESOLVE_START);
   // An attempt limited to 0 passes runs no reduction at all.
   const bool rewrite_only = stages && stages->rewrite_only;
   int retry = rewrite_only ? 0 : PRE_NO_LIMIT;
@@ -297,7 +297,7 @@ int pre_presolve_lp_staged(vntenv *env, vntlp *lp, int method, const pre_cone_st
     break;
   }
   const int code = pre_close_run(env, lp, st, r.dual);
-  cb_profile_event(env, 5);
+  cb_profile_event(env, PROF_PRESOLVE_END);
   env_charge(env, r.tally);
   return code;
 }

@@ -124,7 +124,8 @@ int pre_outcome_to_status(vntenv *env, vntlp *lp, int code, detclock *clock) {
     // A quadratic objective under the solution target keeps "infeasible or
     // unbounded" without a scan.
     const bool target = !(env && env->gen->QP_REQUIRE_PSD != 0 && env->gen->SOLUTIONTARGET != 2);
-    if (!(prob_is_qp(lp) && target)) status = some_column_unbounded(lp, clock) ? 4 : 3;
+    if (!(prob_is_qp(lp) && target))
+      status = some_column_unbounded(lp, clock) ? VNT_STAT_INForUNBD : VNT_STAT_INFEASIBLE;
   }
   lp->status = status;
   if (lp->soln) prob_soln_mark_unavailable(lp);

@@ -73,7 +73,7 @@ void copy_settings(presolvestate *ps, const vntenv *env, vntlp *lp, int method, 
   ps->solutiontarget = int32_t(g->SOLUTIONTARGET);
   ps->feas_tol = g->EPRHS;
   ps->opt_tol = g->EPOPT;
-  ps->internal_copy = lp->self2 == lp ? 0 : (lp->companion && lp->companion->status == 1 ? 2 : 1);
+  ps->internal_copy = lp->self2 == lp ? 0 : (lp->companion && lp->companion->status == VNT_STAT_OPTIMAL ? 2 : 1);
   // The make-separable hold is off for a linear program without quadratic
   // constraints when PRELINEAR is on.
   ps->parallel_rows = g->PRELINEAR ? int32_t(g->PARALLEL_ROWS) : 0;

@@ -108,5 +108,5 @@ int prob_soln_has_dsb(const vntlp *lp) {
   const lpsoln *s = soln_of(lp);
   return s && s->sbrows && s->sbrows->count != 0;
 }
-int prob_soln_is_optimal(const vntlp *lp) { return prob_has_solution(lp) && (lp->status == 1 || lp->status == 5); }
-int prob_soln_is_optimal_strict(const vntlp *lp) { return prob_has_solution(lp) && lp->status == 1; }
+int prob_soln_is_optimal(const vntlp *lp) { return prob_has_solution(lp) && is_optimal_status(lp->status); }
+int prob_soln_is_optimal_strict(const vntlp *lp) { return prob_has_solution(lp) && lp->status == VNT_STAT_OPTIMAL; }

@@ -83,7 +83,7 @@ int road(vntenv *env, vntlp *lp, int method) {
     return st;
   }
   vntlp *red = ps->reduced;
-  int status = 1;
+  int status = VNT_STAT_OPTIMAL;
   int64_t its = 0;
   if (red) {
     g->PREIND = 0;
@@ -118,8 +118,8 @@ int road(vntenv *env, vntlp *lp, int method) {
   // and columns the user never sees (a residual there can be larger than
   // any on the QP's own rows, or smaller than what the map back spreads):
   // the answer is judged again on the QP's own rows and bounds.
-  if ((status == 1 || status == VNT_STAT_OPTIMAL_INFEAS) && red && lp->soln)
-    status = prob_point_within(env, lp, g->EPRHS, env->bar->BAREPCOMP) ? 1 : VNT_STAT_OPTIMAL_INFEAS;
+  if (is_optimal_status(status) && red && lp->soln)
+    status = prob_point_within(env, lp, g->EPRHS, env->bar->BAREPCOMP) ? VNT_STAT_OPTIMAL : VNT_STAT_OPTIMAL_INFEAS;
   lp->status = status;
   return 0;
 }
@@ -152,7 +152,7 @@ int qp_barrier_crossover(vntenv *env, vntlp *lp, int method) {
   if (int st = qp_barrier_presolved(env, lp, 'n')) return -st;
   vntlp *q = lp;
   if (!prob_resolve_fixed(&q)) return VNTERR_NO_PROBLEM;
-  if (q->status != 1 || !prob_has_solution(q)) return 0;  // the barrier's verdict stands
+  if (q->status != VNT_STAT_OPTIMAL || !prob_has_solution(q)) return 0;  // the barrier's verdict stands
   const int n = q->lpdata->ncols, m = q->lpdata->nrows;
   const int64_t baritcnt = q->soln ? q->soln->baritcnt : 0;
   std::vector<double> x(size_t(n) + 1), dj(size_t(n) + 1), slack(size_t(m) + 1), pi(size_t(m) + 1);

@@ -167,7 +167,7 @@ int presolve_road(vntenv *env, vntlp *lp, int method, int netstart, double start
       if (g->LU_ABORT_CHECKS == 0) g->LU_ABORT_CHECKS = -1;
     }
     const int rs = red->status;
-    if (rs == 1 || rs == 2 || rs == 3 || rs == 5) prob_invalidate(env, red, 57);
+    if (is_optimal_status(rs) || rs == VNT_STAT_UNBOUNDED || rs == VNT_STAT_INFEASIBLE) prob_invalidate(env, red, 57);
   }
   if (has_status) {
     if (pre_unpresolve(env, lp, 0) == 0) {
@@ -240,7 +240,7 @@ int body(vntenv *env, vntlp *lp, int method, int netstart) {
   // the crossover left with superbasics at bounds) is checked once from the
   // default start, without the point.
   if (st == 0 && crossover_start && lp->status != 0 &&
-      (lp->status == VNT_STAT_NUM_BEST || lp->status == 2 || lp->status == 3)) {
+      (lp->status == VNT_STAT_NUM_BEST || lp->status == VNT_STAT_UNBOUNDED || lp->status == VNT_STAT_INFEASIBLE)) {
     prob_free_soln(lp);
     if (kkt) {
       prob_free_basis(kkt);
@@ -264,7 +264,7 @@ int qp_simplex_optimize(vntenv *env, vntlp *lp, int method, int netstart) {
   int st;
   {
     driver_saved saved(env);
-    cb_profile_event(env, 2);
+    cb_profile_event(env, PROF_OPT_START);
     st = body(env, lp, method, netstart);
     if (st > 0) {
       vntlp *q = lp;
@@ -272,7 +272,7 @@ int qp_simplex_optimize(vntenv *env, vntlp *lp, int method, int netstart) {
     }
   }
   if (st) err_report(env, &st);
-  cb_profile_event(env, 3);
+  cb_profile_event(env, PROF_OPT_END);
   return st;
 }
 

@@ -111,5 +111,6 @@ void qp_check_unscaled_infeasibility(vntenv *env, vntlp *kkt) {
   if (!kkt->qpsimplex || !kkt->soln) return;
   double m[4];
   qp_infeasibility_measures(kkt, m);
-  if (kkt->status == 1 && std::max({m[0], m[1], m[2], m[3]}) > env->gen->EPRHS) kkt->status = 5;
+  if (kkt->status == VNT_STAT_OPTIMAL && std::max({m[0], m[1], m[2], m[3]}) > env->gen->EPRHS)
+    kkt->status = VNT_STAT_OPTIMAL_INFEAS;
 }

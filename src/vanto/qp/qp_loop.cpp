@@ -8,6 +8,7 @@
 
 #include "base/env.h"
 #include "base/env_callback.h"
+#include "base/err.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/util.h"
@@ -62,13 +63,11 @@ struct loop_saved {
 
 bool trusted(vntenv *env, const vntlp *kkt) { return env->gen->FASTMIP > 0 && qp_tolerances_unchanged(env, kkt); }
 
-bool is_limit(int code) { return code == 10 || code == 11 || code == 13 || code == 25; }
-
 // A limit met while the basis is factored (the factorization tests the
 // time and the abort) ends the run with that status like one met in the
 // iterations, with no claim on either feasibility: 0 then, else code.
 int factor_limit_to_status(vntlp *kkt, int code) {
-  if (!is_limit(code)) return code;
+  if (!is_limit_status(code)) return code;
   kkt->status = code;
   kkt->soln->pfeas = kkt->soln->dfeas = 0;
   return 0;
@@ -157,12 +156,12 @@ int iterate(loopctx &c) {
     const int ab = cb_call_lp(env, kkt, VNT_CALLBACK_QPSIMPLEX);
     const bool at_itlim = sol->itcnt >= c.itlim;
     if (at_itlim || c.stop || ab) {
-      if (ab >= 1000) return ab;
+      if (is_unreported_error(ab)) return ab;
       if (!trusted(env, kkt) && qp_factor_updates(kkt) > 0)
         if (int st = qp_refactor(env, kkt)) return st;
-      if (ab == 13) return 13;
-      if (at_itlim) return 10;
-      return ab ? ab : 13;
+      if (ab == VNT_STAT_ABORT_USER) return VNT_STAT_ABORT_USER;
+      if (at_itlim) return VNT_STAT_ABORT_IT_LIM;
+      return ab ? ab : VNT_STAT_ABORT_USER;
     }
     // 4.-6. One iteration.
     int q = -1;
@@ -198,7 +197,7 @@ int iterate(loopctx &c) {
           hit = s->phase == 2 && beyond();
         }
         if (hit) {
-          kkt->status = 12;
+          kkt->status = VNT_STAT_ABORT_OBJ_LIM;
           qp_set_feasibility_flags(sol, 1, 0);
           return 0;
         }
@@ -354,7 +353,7 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
     const bool cross = lp && advind && !prob_has_basis(lp) && prob_has_start_x(lp) && prob_has_start_dual(lp);
     if (cross && stop) {
       if (kkt->factor) kkt->factor->factored = 0;
-      kkt->status = 13;
+      kkt->status = VNT_STAT_ABORT_USER;
       sol->pfeas = sol->dfeas = 0;
       xinterrupted = 1;
     } else if (cross) {
@@ -392,7 +391,7 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
       }
     }
   }
-  while (r == 0 && !xinterrupted && !is_limit(kkt->status)) {
+  while (r == 0 && !xinterrupted && !is_limit_status(kkt->status)) {
     // 9.
     r = factor_limit_to_status(kkt, qp_recompute_basic_solution(env, kkt));
     if (r || kkt->status) break;
@@ -415,7 +414,7 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
       continue;
     }
     // 12. Limits become statuses.
-    if (is_limit(r)) {
+    if (is_limit_status(r)) {
       kkt->status = r;
       if (s->phase == 1)
         sol->pfeas = sol->dfeas = 0;
@@ -429,7 +428,7 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
     const int st = kkt->status;
     if (s->perturb.active || working_data_moved(kkt)) {
       qp_remove_perturbations(env, kkt);
-      if (is_limit(st)) break;
+      if (is_limit_status(st)) break;
       if (restarts < MAX_REMOVAL_RESTARTS && sol->itcnt > last_restart_iter) {
         kkt->status = 0;
         sol->pfeas = sol->dfeas = 0;
@@ -452,7 +451,7 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
       // Refined outside the MIP search's node solves (fast end processing
       // keeps their values as solved, as the simplex does).
       r = factor_limit_to_status(kkt, qp_recompute_basic_solution(env, kkt, env->gen->FASTMIP == 0));
-      if (r || kkt->status != 1) break;
+      if (r || kkt->status != VNT_STAT_OPTIMAL) break;
       const double tol = s->pricetol;
       if (s->pendbound > 0 || s->pendcost > 0 || s->phase != 2 || !qp_test_primal_feasible(kkt, clock, tol) ||
           !qp_test_dual_feasible(kkt, clock, tol)) {
@@ -465,7 +464,7 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
         kkt->status = 0;
         continue;
       }
-      kkt->status = 1;
+      kkt->status = VNT_STAT_OPTIMAL;
       sol->pfeas = sol->dfeas = 1;
     }
     if (tightenings < 2 && (st == 1 || st == 2 || st == 3) && g->EPRHS < s->pricetol) {
@@ -523,7 +522,7 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
   }
   // 16. Finish.
   if (r == 9022) {
-    kkt->status = 3;
+    kkt->status = VNT_STAT_INFEASIBLE;
     sol->available = 0;
     r = 0;
   } else if (r == 0 && xinterrupted) {
@@ -535,8 +534,8 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
     if (!(s->phase == 2 && s->pendbound == 0)) prob_work_clear_active(kkt);
     sol->available = kkt->factor && kkt->factor->factored ? 1 : 0;
     if (!(g->FASTMIP > 1 && qp_tolerances_unchanged_strict(env, kkt))) sol->objval = qp_basic_objective(kkt, clock);
-    if (kkt->status == 2 && s->phase == 1) {
-      kkt->status = 3;
+    if (kkt->status == VNT_STAT_UNBOUNDED && s->phase == 1) {
+      kkt->status = VNT_STAT_INFEASIBLE;
       sol->pfeas = sol->dfeas = 0;
     }
     if (markowitz) *markowitz = w->tol;
@@ -544,10 +543,10 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
     VNTflushchannel(env, env->resch);
     // 18. The dual form reports in the QP's terms.
     if (method == 2) {
-      if (kkt->status == 2)
-        kkt->status = 3;
-      else if (kkt->status == 3)
-        kkt->status = 2;
+      if (kkt->status == VNT_STAT_UNBOUNDED)
+        kkt->status = VNT_STAT_INFEASIBLE;
+      else if (kkt->status == VNT_STAT_INFEASIBLE)
+        kkt->status = VNT_STAT_UNBOUNDED;
     }
     // 17. Results.
     if (lp) {

@@ -82,7 +82,7 @@ void removal_head(perturbstate *ps, vntenv *env, vntlp *kkt, int mode) {
   if (!ps->active) {
     spx_shrink_shift(&s->shiftfloor);
     s->shifttol = s->shiftfloor;
-    if (kkt->soln && kkt->status == 2) ps->shifting = 0;
+    if (kkt->soln && kkt->status == VNT_STAT_UNBOUNDED) ps->shifting = 0;
   }
 }
 

@@ -45,7 +45,7 @@ void set_verdict(vntlp *kkt, int status, int flags) {
 // Unbounded in the form's terms: the primal form stays primal feasible,
 // the dual form dual feasible.
 void set_unbounded(vntlp *kkt) {
-  kkt->status = 2;
+  kkt->status = VNT_STAT_UNBOUNDED;
   qp_set_feasibility_flags(kkt->soln, 1, 0);
 }
 
@@ -248,7 +248,7 @@ int qp_pivot_with_retry(vntenv *env, vntlp *kkt, int entering) {
   auto finish = [&](int result) {
     // A doubtful unbounded verdict on an updated factor is examined again
     // on a fresh one.
-    if (kkt->status != 2 || qp_factor_updates(kkt) == 0) return result;
+    if (kkt->status != VNT_STAT_UNBOUNDED || qp_factor_updates(kkt) == 0) return result;
     int dir = 0;
     if (s->phase != 1 && trusted(env, kkt) && qp_candidate_value(kkt, w->entering, s->partnerpos, &dir) >= 5e-4)
       return result;

@@ -46,7 +46,7 @@ double listed_value(const vntlp *kkt, int j) {
 bool listed(const vntlp *kkt, int j) { return kkt->soln->sbcols && spx_sbset_find(kkt->soln->sbcols, j) >= 0; }
 
 void set_unbounded(vntlp *kkt) {
-  kkt->status = 2;
+  kkt->status = VNT_STAT_UNBOUNDED;
   qp_set_feasibility_flags(kkt->soln, 1, 0);
 }
 
@@ -387,7 +387,7 @@ int close_pair(xctx &x, int *skipped) {
         st = qp_crossover_pivot(env, kkt, 1, &oc);
       }
     }
-    if (st == 0 && kkt->status == 2 && qp_factor_updates(kkt) > 0) {
+    if (st == 0 && kkt->status == VNT_STAT_UNBOUNDED && qp_factor_updates(kkt) > 0) {
       kkt->status = 0;
       sol->pfeas = sol->dfeas = 0;
       if (int rs = refactor_here(env, kkt)) return rs;
@@ -396,7 +396,7 @@ int close_pair(xctx &x, int *skipped) {
       st = qp_crossover_pivot(env, kkt, 0, &oc);
     }
     if (is_unreported_error(st) && st != QP_UNSAFE_PIVOT) return st;
-    if (kkt->status == 2) break;
+    if (kkt->status == VNT_STAT_UNBOUNDED) break;
     if ((it + 1) % 100 == 0) {
       const int cb = callback(x);
       if (cb >= 1000) return cb;
@@ -413,7 +413,7 @@ int close_pair(xctx &x, int *skipped) {
     }
     if (s->openpair >= 0) progress_report(x, sol->sbcols->count - 1);
   }
-  if (s->openpair < 0 && kkt->status != 2) return 0;
+  if (s->openpair < 0 && kkt->status != VNT_STAT_UNBOUNDED) return 0;
   // Forced close.
   if (int st = forced_close(x)) return st;
   kkt->status = 0;

@@ -40,8 +40,8 @@ namespace {
 double value_at_status(const vntlp *lp, int k, int status) {
   double lb, ub;
   spx_var_bounds(lp, k, &lb, &ub);
-  if (status == 0) return lb > -1e20 ? lb : 0.0;
-  if (status == 2) return ub < 1e20 ? ub : 0.0;
+  if (status == VSTAT_LOWER) return lb > -1e20 ? lb : 0.0;
+  if (status == VSTAT_UPPER) return ub < 1e20 ? ub : 0.0;
   return 0.0;
 }
 

@@ -76,7 +76,7 @@ int spx_check_optimality(vntenv *env, vntlp *lp) {
   s->pfeas = spx_max_primal_violation(env, lp).index == SPX_NONE ? 1 : 0;
   s->dfeas = spx_max_dual_violation(env, lp).index == SPX_NONE ? 1 : 0;
   const int ok = s->pfeas && s->dfeas ? 1 : 0;
-  lp->status = ok ? 1 : 0;
+  lp->status = ok ? VNT_STAT_OPTIMAL : 0;
   return ok;
 }
 

@@ -141,7 +141,7 @@ void spx_unshift_fixed_columns(vntlp *lp, int hidden1017, detclock *clock) {
   uint64_t work = 2 * uint64_t(w->nfixed) + uint64_t(d->nrows) + 1;
   // The run held basic fixed columns at 0: give them their fixed value.
   lpsoln *s = lp->soln;
-  if (s && s->basishead && s->xbasic && (hidden1017 < 1 || lp->status == 1 || lp->status == 5)) {
+  if (s && s->basishead && s->xbasic && (hidden1017 < 1 || is_optimal_status(lp->status))) {
     bool anybasic = false;
     for (int k = 0; k < w->nfixed && !anybasic; ++k) anybasic = s->varstat && s->varstat[w->fixind[k]] == VSTAT_BASIC;
     const bool skip = 2 * int64_t(w->nfixed) < d->nrows && !anybasic;

@@ -51,13 +51,13 @@ void end_removal(perturbstate *ps, vntlp *lp) {
 // status, its superbasic value for status 3.
 double nonbasic_value(const vntlp *lp, int j, int status) {
   const lpdata *d = lp->lpdata;
-  if (status == 3) {
+  if (status == VSTAT_FREE) {
     const sbset *sb = lp->soln->sbcols;
     const int p = sb ? spx_sbset_find(sb, j) : -1;
     return p >= 0 ? sb->val[p] : 0.0;
   }
   if (j >= d->ncolsext) return 0.0;
-  const double v = status == 2 ? d->ub[j] : d->lb[j];
+  const double v = status == VSTAT_UPPER ? d->ub[j] : d->lb[j];
   return std::fabs(v) < 1e20 ? v : 0.0;
 }
 
@@ -278,7 +278,7 @@ void spx_dual_perturb_remove(perturbstate *ps, vntenv *env, vntlp *lp) {
     else
       spx_grow_perturbation_base(&ds->opttol);
     ds->p1dualtol = ds->opttol2;
-    if (lp->status == 3) ps->shifting = 0;
+    if (lp->status == VNT_STAT_INFEASIBLE) ps->shifting = 0;
   } else if (display(env)) {
     msg_print(env->resch, "Removing perturbation.\n");
   }
@@ -426,7 +426,7 @@ void spx_primal_perturb_remove(perturbstate *ps, vntenv *env, vntlp *lp, const s
     if (display(env)) msg_print(env->resch, "Removing shift (%lld).\n", (long long)ps->nshift);
     spx_shrink_shift(pw.feasfloor);
     *pw.feastol = *pw.feasfloor;
-    if (lp->status == 2) ps->shifting = 0;
+    if (lp->status == VNT_STAT_UNBOUNDED) ps->shifting = 0;
   }
   const lpdata *d = lp->lpdata;
   const int ns = spx_num_structural(lp), m = d->nrows;

@@ -108,10 +108,10 @@ bool is_logical(const vntlp *lp, int32_t k) { return k >= lp->lpdata->ncolsext; 
 
 // Outcome of one ratio test.
 struct ratio_result {
-  int status = 2;            // 0 found, 2 unbounded, 1267 refused
-  double step = NO_LIMIT;    // step length (stored units)
-  int32_t index = SPX_NONE;  // primal: leaving position (-1 own bound); dual: entering variable
-  int leavestat = 0;         // primal: status the leaving variable takes
+  int status = VNT_STAT_UNBOUNDED;  // 0 found, VNT_STAT_UNBOUNDED, or 1267 refused
+  double step = NO_LIMIT;           // step length (stored units)
+  int32_t index = SPX_NONE;         // primal: leaving position (-1 own bound); dual: entering variable
+  int leavestat = 0;                // primal: status the leaving variable takes
 };
 
 // Primal ratio test of nonbasic k moving in direction dir (+1 increase,
@@ -316,7 +316,7 @@ int spx_prepare_pivot_api(vntenv *env, vntlp *lp) {
       if (j < 0) return VNTERR_NO_MEMORY;
       s->varstat[j] = VSTAT_BASIC;
     }
-    lp->status = 13;
+    lp->status = VNT_STAT_ABORT_USER;
   } else {
     // The dual state's records follow a basis the pivots are about to
     // change; the next dual run builds them afresh.

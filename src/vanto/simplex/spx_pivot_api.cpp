@@ -41,7 +41,7 @@ int setphase2_body(vntenv *env, vntlp *lp) {
   if (s) s->available = 0;
   int st = spx_prepare_pivot_api(env, lp);
   if (st) return st;
-  lp->status = 13;
+  lp->status = VNT_STAT_ABORT_USER;
   return spx_finish_pivoting(env, lp);
 }
 
@@ -279,7 +279,7 @@ int VNTpivot(VNTCENVptr env, VNTLPptr lp, int enter, int leave, int leavestat) {
     if (q < 0 || k < 0) return VNTERR_NO_MEMORY;
     if (q != SPX_NONE && lp->soln->varstat[q] == VSTAT_BASIC && q != k) return VNTERR_BAD_PIVOT;
     if (int st = spx_prepare_pivot_api(e, lp)) return spx_api_status(st);
-    lp->status = 13;
+    lp->status = VNT_STAT_ABORT_USER;
     lpsoln *s = lp->soln;
     s->pfeas = s->dfeas = 0;
     int st = 0;

@@ -223,7 +223,7 @@ void spx_max_primal_infeas(vntenv *env, vntlp *lp) {
   s->infeas[INFEAS_DUAL] = du;
   s->infeas[INFEAS_DUAL_SCALED] = ds;
   detclock_charge(env_clock(env), work + 1);
-  if (lp->status != 1) return;
+  if (lp->status != VNT_STAT_OPTIMAL) return;
   const double eprhs = param_get_dblval(env, PRM_EPRHS), epopt = param_get_dblval(env, PRM_EPOPT);
   const bool pbad = pu > eprhs || ps > eprhs, dbad = du > epopt || ds > epopt;
   if (!pbad && !dbad) return;

@@ -46,7 +46,7 @@ struct obj_ranging {
         end(en),
         select(sel),
         sigma(p->lpdata->objsen),
-        unbounded(p->status == 2) {}
+        unbounded(p->status == VNT_STAT_UNBOUNDED) {}
 
   bool selected(int j) const { return !select || select[j] != 0; }
 

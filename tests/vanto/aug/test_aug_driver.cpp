@@ -47,7 +47,7 @@ TEST_F(AugDriver, EveryAllocationFailureIsOutOfMemoryWithTheRangeRestored) {
     ASSERT_EQ(prob_complete(env, lp), 0);
     ASSERT_GT(lp->lpdata->ncolsext, lp->lpdata->ncols);
     const outcome ok = optimize(env, lp);
-    ASSERT_EQ(ok.status, 24);
+    ASSERT_EQ(ok.status, VNT_STAT_FIRSTORDER);
     EXPECT_EQ(ok.pfeas, 1);
     EXPECT_EQ(ok.dfeas, 1);
     int failures = 0;
@@ -57,10 +57,10 @@ TEST_F(AugDriver, EveryAllocationFailureIsOutOfMemoryWithTheRangeRestored) {
       const int64_t made = mem_test_alloc_count();
       mem_test_fail_at(0);
       EXPECT_EQ(lp->lpdata->sense[0], 'R') << k;
-      if (o.status == 24 && made < k) break;  // nothing left to fail
+      if (o.status == VNT_STAT_FIRSTORDER && made < k) break;  // nothing left to fail
       // The indefinite solver takes a failed value block as a cue to retry
       // with a smaller one: that failure is absorbed and the run converges.
-      if (o.status == 24) continue;
+      if (o.status == VNT_STAT_FIRSTORDER) continue;
       ASSERT_EQ(o.status, VNTERR_NO_MEMORY) << k;
       EXPECT_EQ(o.both, 0) << k;
       ++failures;

@@ -122,7 +122,7 @@ TEST(ConeQuadraticObjective, SolvesWithPresolveOnAndOff) {
         ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
         ASSERT_EQ(VNTgetnumcols(env, lp), 2);
         EXPECT_EQ(e.run(env, lp), 0);
-        EXPECT_EQ(VNTgetstat(env, lp), 1);
+        EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
         double obj = 0, x[2] = {0, 0};
         EXPECT_EQ(VNTgetobjval(env, lp, &obj), 0);
         EXPECT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
@@ -170,7 +170,7 @@ TEST_P(QcpObjectiveData, InactiveDiskKeepsTheQpOptimum) {
   VNTLPptr qp = VNTcreateprob(env, &st, "qp");
   ASSERT_EQ(VNTreadcopyprob(env, qp, path.c_str(), nullptr), 0);
   ASSERT_EQ(VNTqpopt(env, qp), 0);
-  ASSERT_EQ(VNTgetstat(env, qp), 1);
+  ASSERT_EQ(VNTgetstat(env, qp), VNT_STAT_OPTIMAL);
   const int n = VNTgetnumcols(env, qp);
   std::vector<double> xq(size_t(n), 0.0);
   double zq = 0;
@@ -196,7 +196,7 @@ TEST_P(QcpObjectiveData, InactiveDiskKeepsTheQpOptimum) {
                               "ball"),
                 0);
       EXPECT_EQ(entry ? VNTqpopt(env, lp) : VNTbaropt(env, lp), 0);
-      EXPECT_EQ(VNTgetstat(env, lp), 1);
+      EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
       double z = 0;
       EXPECT_EQ(VNTgetobjval(env, lp, &z), 0);
       EXPECT_LE(std::fabs(z - zq) / std::fmax(1.0, std::fabs(zq)), 1e-5) << "objective " << z << " QP " << zq;

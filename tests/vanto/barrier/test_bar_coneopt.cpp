@@ -113,7 +113,7 @@ TEST_F(ConeOpt, LinearObjectiveOverABall) {
   cols({1, 2, 2}, {-INF, -INF, -INF}, {INF, INF, INF});
   qc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, 4, 'L');
   ASSERT_EQ(VNTbaropt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   double obj = 0;
   ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
   EXPECT_NEAR(obj, -6.0, 6e-6);
@@ -129,7 +129,7 @@ TEST_F(ConeOpt, DistanceToAHalfPlane) {
   row({3, 1}, {1, -1}, -4, 'E');
   qc({}, {}, {2, 3, 4}, {2, 3, 4}, {1, 1, -1}, 0, 'L');
   ASSERT_EQ(VNTbaropt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   double obj = 0;
   ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
   EXPECT_NEAR(obj, 6.0 / std::sqrt(2.0), 5e-6);
@@ -141,7 +141,7 @@ TEST_F(ConeOpt, RotatedCone) {
   cols({1, 4, 0}, {0, 0, 1}, {INF, INF, INF});
   qc({}, {}, {2, 0}, {2, 1}, {1, -1}, 0, 'L');
   ASSERT_EQ(VNTbaropt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   double obj = 0;
   ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
   EXPECT_NEAR(obj, 4.0, 4e-6);
@@ -157,7 +157,7 @@ TEST_F(ConeOpt, ConcaveMaximisation) {
   ASSERT_EQ(VNTcopyqpsep(env, lp, q), 0);
   qc({}, {}, {0, 1}, {0, 1}, {1, 1}, 1, 'L');
   ASSERT_EQ(VNTbaropt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   double obj = 0;
   ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
   EXPECT_NEAR(obj, 2.0 * std::sqrt(2.0) - 1.0, 2e-6);
@@ -169,7 +169,7 @@ TEST_F(ConeOpt, CrossoverRefusedWithoutCrossoverRuns) {
   qc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, 4, 'L');
   EXPECT_EQ(VNThybbaropt(env, lp, 'p'), VNTERR_NOT_FOR_QCP);
   ASSERT_EQ(VNThybbaropt(env, lp, 'n'), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
 }
 
 TEST_F(ConeOpt, IterationLimit) {
@@ -177,7 +177,7 @@ TEST_F(ConeOpt, IterationLimit) {
   qc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, 4, 'L');
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 3), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 10);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_IT_LIM);
   EXPECT_EQ(VNTgetbaritcnt(env, lp), 3);
   EXPECT_NE(results.find(" Barrier iteration limit exceeded.\n"), std::string::npos);
 }
@@ -188,7 +188,7 @@ TEST_F(ConeOpt, SecondCallContinuesAfterTheLimit) {
   cols({1, 2, 2}, {-INF, -INF, -INF}, {INF, INF, INF});
   qc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, 4, 'L');
   ASSERT_EQ(VNTbaropt(env, lp), 0);
-  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   const int fresh = VNTgetbaritcnt(env, lp);
   ASSERT_GT(fresh, 3);
   double obj = 0;
@@ -197,12 +197,12 @@ TEST_F(ConeOpt, SecondCallContinuesAfterTheLimit) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 2), 0);
     ASSERT_EQ(VNTbaropt(env, lp), 0);
-    ASSERT_EQ(VNTgetstat(env, lp), 10);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_IT_LIM);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 2100000000), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, advind), 0);
     results.clear();
     ASSERT_EQ(VNTbaropt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     // The first iteration line of this call: 2 when continued, 0 afresh.
     const size_t at = results.find("\n   ");
     ASSERT_NE(at, std::string::npos) << results;
@@ -235,7 +235,7 @@ TEST_F(ConeOpt, CallbackStopsTheIterations) {
   ASSERT_EQ(VNTsetlpcallbackfunc(env, stop_at_once, &wherefrom), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0);
   EXPECT_EQ(wherefrom, VNT_CALLBACK_BARRIER);
-  EXPECT_EQ(VNTgetstat(env, lp), 13);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_USER);
 }
 
 // Stops at the first barrier callback (6 or 8) and records its wherefrom;
@@ -270,10 +270,10 @@ TEST_F(ConeOpt, CallbackNamesTheQpBarrierForADiagonalObjective) {
     ASSERT_EQ(VNTsetlpcallbackfunc(env, record_and_stop, &wherefrom), 0);
     ASSERT_EQ(VNTbaropt(env, lp), 0);
     EXPECT_EQ(wherefrom, diagonal ? VNT_CALLBACK_QPBARRIER : VNT_CALLBACK_BARRIER);
-    EXPECT_EQ(VNTgetstat(env, lp), 13);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_USER);
     ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
     ASSERT_EQ(VNTbaropt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1) << results;
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL) << results;
   }
 }
 
@@ -285,7 +285,7 @@ TEST_F(ConeOpt, TighterComplementarityToleranceTightensTheAnswer) {
   for (int k = 0; k < 2; ++k) {
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_BARQCPEPCOMP, eps[k]), 0);
     ASSERT_EQ(VNTbaropt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     double obj = 0;
     ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
     err[k] = std::fabs(obj + 6.0);
@@ -326,7 +326,7 @@ TEST_F(ConeOpt, ObjectiveConstantDoesNotLoosenTheGap) {
     ASSERT_EQ(VNTaddqconstr(env, q, 0, 3, 4.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
     ASSERT_EQ(VNTbaropt(env, q), 0);
-    EXPECT_EQ(VNTgetstat(env, q), 1);
+    EXPECT_EQ(VNTgetstat(env, q), VNT_STAT_OPTIMAL);
     double z = 0;
     ASSERT_EQ(VNTgetobjval(env, q, &z), 0);
     EXPECT_NEAR(z, c.constant - 6e4, c.tol);
@@ -345,7 +345,7 @@ TEST_F(ConeOpt, EpigraphColumnOnlyInTheConstraint) {
   cols({1, 1}, {-INF, 0}, {INF, INF});
   qc({1}, {-1}, {0}, {0}, {1}, 0, 'L');
   ASSERT_EQ(VNTbaropt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1) << results;
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL) << results;
   double obj = 0;
   ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
   EXPECT_NEAR(obj, -0.25, 1e-6) << results;
@@ -369,7 +369,7 @@ TEST_F(ConeOpt, QuadraticObjectiveIsSolvedNeverDropped) {
     SCOPED_TRACE(preind ? "presolve on" : "presolve off");
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
     ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     double obj = 0, x[2] = {0, 0};
     ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
     ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
@@ -397,7 +397,7 @@ TEST_F(ConeOpt, PolishingGoesOnWhileTheMeasuresHalve) {
   for (int k = 0; k < 2; ++k) {
     ASSERT_EQ(VNTsetdblparam(env, PRM_CONE_TOL_FACTOR, factor[k]), 0);
     ASSERT_EQ(VNTbaropt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     double obj = 0;
     ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
     err[k] = std::fabs(obj + 6.0);
@@ -528,7 +528,7 @@ TEST_F(ConeOpt, EpigraphFarFromOneIsSolved) {
       qc({}, {}, {0, 1, 4, 3}, {0, 1, 4, 3}, {1, 1, 1, -1}, 0, 'L');
     }
     ASSERT_EQ(VNTbaropt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     double obj = 0, x[2] = {0, 0};
     ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
     EXPECT_NEAR(obj, 8e10, 8e10 * 1e-6);
@@ -604,7 +604,7 @@ TEST_F(ConeOpt, LargeTermsCancellingToAnOptimumNearZero) {
     cols(obj, lb, ub);
     qc({c.n}, {-1.0}, qi, qj, qv, 0.0, 'L');
     ASSERT_EQ(VNTbaropt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1) << results;
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL) << results;
     double z = 0.0;
     ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
     EXPECT_NEAR(z, 0.0, c.scale > 1 ? c.tol * K : c.tol) << "K " << K;
@@ -667,7 +667,7 @@ TEST_F(ConeOpt, ConeOrderingMergesTheSmallCones) {
     EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 1), 0);
     EXPECT_EQ(VNTbaropt(env, lp), 0);
     env->barconeroad = 0;
-    EXPECT_EQ(VNTgetstat(env, lp), 1) << results;
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL) << results;
     EXPECT_EQ(VNTgetobjval(env, lp, &out.obj), 0);
     out.log = results;
     out.lower = log_figure(results, road == 0 ? "lower triangle of Q = " : "lower triangle of A*A' = ");

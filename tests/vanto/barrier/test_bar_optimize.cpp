@@ -143,7 +143,7 @@ TEST_P(BarOptNetlib, OptimalWithTheKnownObjective) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARALG, c.baralg), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
-  EXPECT_EQ(VNTgetstat(env, lp), 1) << results;
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL) << results;
   double obj = 0.0;
   ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
   EXPECT_NEAR(obj, z, 1e-6 * std::max(1.0, std::fabs(z)));
@@ -178,7 +178,7 @@ TEST_F(BarOpt, SmallLpIsOptimalInBothForms) {
     SCOPED_TRACE(alg);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARALG, alg), 0);
     ASSERT_EQ(VNTbaropt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     double obj = 0, x[2];
     ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
     ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
@@ -211,7 +211,7 @@ TEST_F(BarOpt, OneThreadLeavesNoKernelThreadsAndTheEnvironmentAsItWas) {
   small_lp();
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   const char *after = std::getenv(var);
   EXPECT_EQ(after != nullptr, set_before);
   if (after && set_before) {
@@ -245,7 +245,7 @@ TEST_F(BarOpt, ClosedForms) {
     ASSERT_EQ(VNTnewcols(env, p, 1, &c.cost, &c.lb, &c.ub, nullptr, nullptr), 0);
     ASSERT_EQ(VNTbaropt(env, p), 0);
     EXPECT_EQ(VNTgetstat(env, p), c.status);
-    if (c.status == 1) {
+    if (c.status == VNT_STAT_OPTIMAL) {
       double x = -99;
       ASSERT_EQ(VNTgetx(env, p, &x, 0, 0), 0);
       EXPECT_EQ(x, c.x);
@@ -265,7 +265,7 @@ TEST_F(BarOpt, ClosedForms) {
     ASSERT_EQ(VNTnewcols(env, p, 1, &cost, &lb, &c.ub, nullptr, nullptr), 0);
     ASSERT_EQ(VNTcopyqpsep(env, p, &q), 0);
     ASSERT_EQ(VNTbaropt(env, p), 0);
-    EXPECT_EQ(VNTgetstat(env, p), 1);
+    EXPECT_EQ(VNTgetstat(env, p), VNT_STAT_OPTIMAL);
     double x = -1, dj = -1, z = 0;
     ASSERT_EQ(VNTgetx(env, p, &x, 0, 0), 0);
     ASSERT_EQ(VNTgetdj(env, p, &dj, 0, 0), 0);
@@ -289,7 +289,7 @@ TEST_F(BarOpt, ClosedForms) {
     EXPECT_EQ(VNTgetstat(env, p), r.status);
     int pfeas = -1;
     ASSERT_EQ(VNTsolninfo(env, p, nullptr, nullptr, &pfeas, nullptr), 0);
-    EXPECT_EQ(pfeas, r.status == 1 ? 1 : 0);
+    EXPECT_EQ(pfeas, r.status == VNT_STAT_OPTIMAL ? 1 : 0);
     VNTfreeprob(env, &p);
   }
 }
@@ -302,20 +302,20 @@ TEST_F(BarOpt, IterationLimitKeepsTheBestPointAndContinues) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 0), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 10);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_IT_LIM);
   EXPECT_EQ(VNTgetbaritcnt(env, lp), 0);
   EXPECT_NE(results.find(" Barrier iteration limit exceeded.\n"), std::string::npos);
 
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 3), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 10);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_IT_LIM);
   const int first = VNTgetbaritcnt(env, lp);
   EXPECT_GE(first, 3);
   // The second call resumes from the kept best point and keeps counting.
   results.clear();
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 100), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   EXPECT_GT(VNTgetbaritcnt(env, lp), first);
   EXPECT_EQ(results.find(" Itn "), std::string::npos) << "a continued run prints no new header";
   double obj = 0;
@@ -330,7 +330,7 @@ TEST_F(BarOpt, CallbackStopGivesAborted) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);  // the barrier's callback, not presolve's
   ASSERT_EQ(VNTsetlpcallbackfunc(env, stop_callback, nullptr), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 13);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_USER);
   double x[2] = {-1, -1};
   EXPECT_EQ(VNTgetx(env, lp, x, 0, 1), 0) << "an aborted run still exports its point";
 }
@@ -357,7 +357,7 @@ TEST_F(BarOpt, LogHeaderAndCorrectionLines) {
   EXPECT_NE(results.find("Max number of central corrections is 3\n"), std::string::npos);
   EXPECT_NE(results.find("Inf Ratio\n"), std::string::npos);
   EXPECT_NE(results.find("Iteration 1 did "), std::string::npos) << results;
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
 
   // The timing lines follow the simplex display switch.
   for (int sim : {1, 0}) {
@@ -381,7 +381,7 @@ TEST_F(BarOpt, RangedRowsReadRangedAfterwards) {
     SCOPED_TRACE(pre);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, pre), 0);
     ASSERT_EQ(VNTbaropt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     char s[2] = {0, 0};
     ASSERT_EQ(VNTgetsense(env, lp, s, 0, 1), 0);
     EXPECT_EQ(s[0], 'R');
@@ -408,7 +408,7 @@ TEST_F(BarOpt, ObjectiveRangeStopsAfterTheOptimalityTests) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARALG, alg), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_BAROBJRNG, 1.0), 0);
     ASSERT_EQ(VNTbaropt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 21);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_PRIM_OBJ_LIM);
     EXPECT_NE(results.find(" Barrier limit on primal objective exceeded.\n Unbounded barrier solution (dependent on "
                            "objective limit).\n"),
               std::string::npos)
@@ -416,10 +416,10 @@ TEST_F(BarOpt, ObjectiveRangeStopsAfterTheOptimalityTests) {
     // A range the optimum stays within: the optimality test decides first.
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_BAROBJRNG, 3.0), 0);
     ASSERT_EQ(VNTbaropt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1) << results;
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL) << results;
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_BAROBJRNG, 1e20), 0);
     ASSERT_EQ(VNTbaropt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   }
 }
 
@@ -450,8 +450,8 @@ TEST_P(BarOptInfeas, NeverOptimal) {
     ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
     ASSERT_EQ(VNTbaropt(env, lp), 0);
     const int stat = VNTgetstat(env, lp);
-    EXPECT_TRUE(stat == 3 || stat == 4 || stat == 6) << stat;
-    proven += stat == 3;
+    EXPECT_TRUE(stat == VNT_STAT_INFEASIBLE || stat == VNT_STAT_INForUNBD || stat == VNT_STAT_NUM_BEST) << stat;
+    proven += stat == VNT_STAT_INFEASIBLE;
     ++total;
   }
   // Proved infeasible: 27 of the 29 in the homogeneous form, 17 in the standard form.
@@ -494,7 +494,7 @@ TEST_F(BarOpt, InfeasibleAndUnboundedSmallLps) {
       if (alg == 0) {
         EXPECT_EQ(stat, c.want_hsd);
       } else {
-        EXPECT_TRUE(stat == c.want_hsd || stat == 6) << stat;
+        EXPECT_TRUE(stat == c.want_hsd || stat == VNT_STAT_NUM_BEST) << stat;
       }
       VNTfreeprob(env, &p);
     }
@@ -516,7 +516,7 @@ TEST_F(BarOpt, IterationLimitRestoresAnEarlierBestPoint) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 5), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 10);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_IT_LIM);
   const size_t star = results.find("\n  *  ");
   ASSERT_NE(star, std::string::npos) << results;
   const size_t it4 = results.find("\n   4 ");
@@ -528,19 +528,19 @@ TEST_F(BarOpt, IterationLimitRestoresAnEarlierBestPoint) {
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 2100000000), 0);
   results.clear();
   ASSERT_EQ(VNTbaropt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   EXPECT_EQ(results.find("\n   0 "), std::string::npos) << "a continued run does not start again";
   EXPECT_NE(results.find("\n   5 "), std::string::npos) << "it counts on from the best point";
 
   // Without advanced starts the next run starts again.
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 5), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0);  // a fresh run: the record of the optimal run was freed
-  ASSERT_EQ(VNTgetstat(env, lp), 10);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_IT_LIM);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 2100000000), 0);
   results.clear();
   ASSERT_EQ(VNTbaropt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   EXPECT_NE(results.find("\n   0 "), std::string::npos) << "ADVIND 0 starts again";
 }
 
@@ -564,7 +564,7 @@ TEST_F(BarOpt, RepeatedRunsGiveTheSameBits) {
       ASSERT_NE(p, nullptr);
       ASSERT_EQ(VNTreadcopyprob(env, p, file.c_str(), nullptr), 0);
       ASSERT_EQ(VNTbaropt(env, p), 0);
-      ASSERT_EQ(VNTgetstat(env, p), 1);
+      ASSERT_EQ(VNTgetstat(env, p), VNT_STAT_OPTIMAL);
       const int n = VNTgetnumcols(env, p);
       std::vector<double> x(static_cast<size_t>(n));
       ASSERT_EQ(VNTgetx(env, p, x.data(), 0, n - 1), 0);
@@ -622,7 +622,7 @@ TEST_F(BarOpt, ConvexQOffTheDiagonalIsOptimalAndTheAugmentedSystemFirstOrder) {
   EXPECT_NEAR(obj, 1.0, 1e-7);
   ASSERT_EQ(VNTsetintparam(env, PRM_BAR_NORMAL_EQUATIONS, 1), 0);
   EXPECT_EQ(VNTbaropt(env, p), 0);
-  EXPECT_EQ(VNTgetstat(env, p), 1);
+  EXPECT_EQ(VNTgetstat(env, p), VNT_STAT_OPTIMAL);
   // A MIP is not the barrier's.
   const char types[] = {'I', 'C'};
   ASSERT_EQ(VNTcopyctype(env, p, types), 0);
@@ -650,7 +650,7 @@ TEST_P(BarOptQp, OptimalWithTheKnownObjective) {
   const std::string file = (std::filesystem::path(dir) / "qp" / (name + ".qps")).string();
   ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   double obj = 0.0;
   ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
   // The known optima carry 8 significant digits.

@@ -74,13 +74,13 @@ TEST_P(BarOrderNetlib, SameOptimumWithEveryOrdering) {
     }
   const order_run amd = solve(file.string(), 1, 1);
   ASSERT_EQ(amd.status, 0);
-  ASSERT_EQ(amd.stat, 1) << amd.log;
+  ASSERT_EQ(amd.stat, VNT_STAT_OPTIMAL) << amd.log;
   if (known) {
     EXPECT_NEAR(amd.obj, z, 1e-6 * std::max(1.0, std::fabs(z)));
   }
   const order_run nd = solve(file.string(), 3, 1);
   ASSERT_EQ(nd.status, 0);
-  ASSERT_EQ(nd.stat, 1) << nd.log;
+  ASSERT_EQ(nd.stat, VNT_STAT_OPTIMAL) << nd.log;
   EXPECT_NE(nd.log.find("Total time for nested dissection ordering"), std::string::npos);
   EXPECT_EQ(nd.log.find("Using "), std::string::npos);
   // Two orderings give factors that differ by rounding, and each run stops
@@ -93,7 +93,7 @@ TEST_P(BarOrderNetlib, SameOptimumWithEveryOrdering) {
   const int threads = 2;
   const order_run automatic = solve(file.string(), 0, threads);
   ASSERT_EQ(automatic.status, 0);
-  ASSERT_EQ(automatic.stat, 1) << automatic.log;
+  ASSERT_EQ(automatic.stat, VNT_STAT_OPTIMAL) << automatic.log;
   EXPECT_NE(automatic.log.find("Total time for automatic ordering"), std::string::npos);
   EXPECT_NE(automatic.log.find("Using "), std::string::npos);
   EXPECT_NEAR(automatic.obj, amd.obj, agree);
@@ -106,7 +106,7 @@ TEST_P(BarOrderNetlib, SameOptimumWithEveryOrdering) {
   const order_run inmem = solve(file.string(), 1, 1, "", 2, 1e-11);
   const order_run ooc = solve(file.string(), 1, 1, workdir.string(), 2, 1e-11);
   ASSERT_EQ(ooc.status, 0);
-  ASSERT_EQ(ooc.stat, 1) << ooc.log;
+  ASSERT_EQ(ooc.stat, VNT_STAT_OPTIMAL) << ooc.log;
   EXPECT_NE(ooc.log.find("for Barrier out-of-core files"), std::string::npos) << ooc.log;
   // The factor in files agrees with the one in memory to rounding (its
   // updates are summed in another order), and the barrier amplifies that

@@ -103,7 +103,7 @@ TEST_F(BarSetup, RefinementLineOnlyWhenNeeded) {
   };
   vntlp *lp = build(small_bounded_lp());
   ASSERT_EQ(VNTbaropt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   EXPECT_EQ(refinement_lines(), 0);
 
   bar_lp f = small_bounded_lp();
@@ -134,7 +134,7 @@ TEST_F(BarSetup, TimeLimitBeforeTheFirstIterationExportsAPoint) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 0.0), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 11);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_TIME_LIM);
   EXPECT_EQ(lp->bar, nullptr);
   double x[3] = {-7, -7, -7};
   EXPECT_EQ(VNTgetx(env, lp, x, 0, 2), 0);

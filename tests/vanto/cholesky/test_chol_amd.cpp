@@ -143,7 +143,7 @@ TEST_F(CholAmd, AbortTestStopsTheOrdering) {
   volatile int stop = 1;
   ASSERT_EQ(VNTsetterminate(env, &stop), 0);
   const result r = order(0, 20, random_edges(20, 0.3, 5u));
-  EXPECT_EQ(r.status, 13);
+  EXPECT_EQ(r.status, VNT_STAT_ABORT_USER);
   ASSERT_EQ(VNTsetterminate(env, nullptr), 0);
 }
 

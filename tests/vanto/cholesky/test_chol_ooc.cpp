@@ -121,8 +121,8 @@ class CholOoc : public BarEnv {
         for (int32_t s = 0; s < N; s = f->panelmap[s] + 1) {
           const int64_t kk = f->panelmap[s] - s + 1, cnt = kk * f->collen[s] - kk * (kk - 1) / 2;
           out.spanning += f->panelbeg[s] / o.block_size != (f->panelbeg[s] + cnt - 1) / o.block_size;
-          const int stat = o.status[s];
-          if (stat == 0 || stat == 2 || (stat == 1 && f->collen[s] > kk)) out.panels[stat]++;
+          const int place = o.status[s];
+          if (place == 0 || place == 2 || (place == 1 && f->collen[s] > kk)) out.panels[place]++;
         }
       }
       const auto th = bar_values(size_t(v->ncolsall + m), 0.1, 10.0, 4242);
@@ -373,9 +373,9 @@ TEST_F(CholOoc, BarrierEndToEnd) {
   };
   double inmem = 0, ooc = 0;
   ASSERT_EQ(solve(0, inmem), 0);
-  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   ASSERT_EQ(solve(1, ooc), 0) << errors;
-  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   EXPECT_NEAR(ooc, inmem, 1e-8 * std::max(1.0, std::fabs(inmem)));
   EXPECT_TRUE(workdir_empty());
   // On two threads the factor in files is still factored and solved on the
@@ -383,7 +383,7 @@ TEST_F(CholOoc, BarrierEndToEnd) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 2), 0);
   double two = 0;
   ASSERT_EQ(solve(1, two), 0) << errors;
-  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   EXPECT_NEAR(two, inmem, 1e-6 * std::max(1.0, std::fabs(inmem)));
   EXPECT_TRUE(workdir_empty());
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);

@@ -101,7 +101,7 @@ TEST_F(CutLp, RowsWithoutNamesAndEmptyTransfer) {
   EXPECT_EQ(prob_is_scaled(lp) != 0, scaled);  // not unscaled
   int stat = 0;
   EXPECT_EQ(VNTsolninfo(env, lp, nullptr, &stat, nullptr, nullptr), 0);
-  EXPECT_EQ(stat, 1);  // the solution was kept: nothing completed
+  EXPECT_EQ(stat, VNT_STAT_OPTIMAL);  // the solution was kept: nothing completed
   int32_t c = 0;
   ASSERT_EQ(pass(p, {{4, {0, 1}, {1, 1}, 'L', 1}}, &c), 0);
   EXPECT_EQ(VNTgetnumrows(env, lp), 2);
@@ -264,7 +264,7 @@ TEST_F(CutLp, PurgeOfTheRootLoopKeepsOrderAndResolves) {
   expect_consistent(p, lp, s->nrows);
   int stat = 0;
   ASSERT_EQ(VNTsolninfo(env, lp, nullptr, &stat, nullptr, nullptr), 0);
-  EXPECT_EQ(stat, 1);  // solved again after the rows went
+  EXPECT_EQ(stat, VNT_STAT_OPTIMAL);  // solved again after the rows went
   // Found again, a purged cut re-enters the merged cut set and the LP.
   ASSERT_EQ(pass(p, {{5, {2}, {1}, 'L', 2}}, &catchup), 0);
   EXPECT_EQ(rowname(7), "m2");

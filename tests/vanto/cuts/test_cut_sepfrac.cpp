@@ -191,7 +191,7 @@ TEST_F(FracFixture, RoundingPenaltiesOfTheTriangle) {
   // the fraction gives 0 and 0.
   solve(k_triangle, {0, 1});
   ASSERT_EQ(rows.size(), 1u);
-  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   double down = -1, up = -1;
   mipbr_estimate_rounding_penalties(env, lp, 1, rows.data(), frac.data(), &down, 1e-5, &up);
   EXPECT_NEAR(down, 0.5, 1e-9);
@@ -335,7 +335,7 @@ TEST_F(FracFixture, ProgressCallbackStopsAndLinesFollowTheClock) {
   g_now = 101.0;
   EXPECT_EQ(cut_progress_step(&p, 3, 10, "Gomory cuts"), VNTMIP_ABORT_FEAS);
   EXPECT_EQ(g_calls, 1);
-  EXPECT_EQ(g_where, 108);
+  EXPECT_EQ(g_where, VNT_CALLBACK_MIP_FRACCUT);
   // The callback saw the fraction of candidates done; the value goes with
   // the call.
   EXPECT_EQ(g_infost, 0);

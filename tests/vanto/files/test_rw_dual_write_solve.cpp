@@ -46,7 +46,7 @@ class DualWriteSolve : public ::testing::Test {
   }
   double solve(VNTLPptr lp) {
     EXPECT_EQ(VNTdualopt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     double z = 0;
     EXPECT_EQ(VNTgetobjval(env, lp, &z), 0);
     return z;

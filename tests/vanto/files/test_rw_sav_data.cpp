@@ -97,7 +97,7 @@ TEST_F(RwSavDataTest, CopiesSolveLikeTheOriginals) {
     VNTLPptr both[2] = {orig, back};
     for (int k = 0; k < 2; ++k) {
       ASSERT_EQ(VNTlpopt(env, both[k]), 0) << errors;
-      ASSERT_EQ(VNTgetstat(env, both[k]), 1);
+      ASSERT_EQ(VNTgetstat(env, both[k]), VNT_STAT_OPTIMAL);
       ASSERT_EQ(VNTgetobjval(env, both[k], &z[k]), 0);
       it[k] = VNTgetitcnt(env, both[k]);
     }
@@ -123,7 +123,7 @@ TEST_F(RwSavDataTest, SolvedProblemKeepsEverythingAndWritesUnscaledDataWithItsBa
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCAIND, 1), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);
     ASSERT_EQ(VNTlpopt(env, solved), 0) << errors;
-    ASSERT_EQ(VNTgetstat(env, solved), 1);
+    ASSERT_EQ(VNTgetstat(env, solved), VNT_STAT_OPTIMAL);
     // The solve leaves the data stored scaled: the file must carry the
     // values of the MPS file all the same.
     ASSERT_NE(solved->lpdata->rowscale, nullptr);
@@ -136,7 +136,7 @@ TEST_F(RwSavDataTest, SolvedProblemKeepsEverythingAndWritesUnscaledDataWithItsBa
     EXPECT_EQ(warnings, "Warning:  File contains basis.  Basis is loaded.\n");
     EXPECT_EQ(sav_dump(env, back), sav_dump(env, plain));
     ASSERT_EQ(VNTlpopt(env, back), 0) << errors;
-    EXPECT_EQ(VNTgetstat(env, back), 1);
+    EXPECT_EQ(VNTgetstat(env, back), VNT_STAT_OPTIMAL);
     EXPECT_EQ(VNTgetitcnt(env, back), 0);
     VNTfreeprob(env, &plain);
     VNTfreeprob(env, &solved);
@@ -343,7 +343,7 @@ TEST_P(SavMarosMeszaros, CopyHasTheSameQAndSolvesToTheOptimum) {
     return;
   }
   ASSERT_EQ(rc, 0) << errors;
-  ASSERT_EQ(VNTgetstat(env, back), 1);
+  ASSERT_EQ(VNTgetstat(env, back), VNT_STAT_OPTIMAL);
   double z = 0;
   ASSERT_EQ(VNTgetobjval(env, back, &z), 0);
   z += mps_objective_constant(file);

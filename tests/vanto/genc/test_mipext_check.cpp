@@ -257,7 +257,7 @@ TEST_F(MipextMiplib, AgreesWithDirectEvaluation) {
     std::vector<double> xlp(n, 0.0);
     bool have_lp = false;
     if (VNTLPptr relax = VNTcloneprob(env, lp, &st)) {
-      if (VNTchgprobtype(env, relax, 0) == 0 && VNTlpopt(env, relax) == 0 && VNTgetstat(env, relax) == 1)
+      if (VNTchgprobtype(env, relax, 0) == 0 && VNTlpopt(env, relax) == 0 && VNTgetstat(env, relax) == VNT_STAT_OPTIMAL)
         have_lp = VNTgetx(env, relax, xlp.data(), 0, md.n - 1) == 0;
       VNTfreeprob(env, &relax);
     }

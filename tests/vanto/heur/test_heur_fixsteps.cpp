@@ -84,7 +84,7 @@ TEST(HeurFixSteps, AtMostTenFlipsPerCall) {
             0);
   // Ten items flipped to 1 (each a deviation from the LP value 0); the
   // eleventh fails without a flip and its changes stay.
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(status, VNT_STAT_OPTIMAL);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(f.lb[size_t(3 * i)], 1.0) << i;
   EXPECT_EQ(f.ub[size_t(3 * 10)], 0.0);
   EXPECT_EQ(c, 10 + 2);  // the last step: y and z fixed at 1
@@ -128,7 +128,7 @@ TEST(HeurFixSteps, BothDirectionsInfeasibleUseOneFlipAndEndTheCall) {
   ASSERT_EQ(heur_prop_fix_list(nullptr, &w, x.data(), 1e-5, 1e75, 2, codes, 100, &c, &status,
                                HEURFIX_COUNT_FIXED),
             0);
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(status, VNT_STAT_OPTIMAL);
   EXPECT_EQ(f.ub[5], 1.0);
   // A list of fixed columns changes and counts nothing.
   propfixture g({'B', 'B'}, {1, 0}, {1, 0});

@@ -49,7 +49,7 @@ std::vector<query_case> query_cases() {
   for (int scaind : {-1, 1}) {
     t.push_back({badly_scaled(), scaind});
     for (const dense_lp &p : lp_table())
-      if (p.status == 1) t.push_back({p, scaind});
+      if (p.status == VNT_STAT_OPTIMAL) t.push_back({p, scaind});
   }
   return t;
 }
@@ -63,7 +63,7 @@ class BinvQuery : public LpOptTest, public ::testing::WithParamInterface<query_c
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCAIND, c.scaind), 0);
     ASSERT_EQ(load_dense(env, lp, c.lp), 0);
     ASSERT_EQ(VNTdualopt(env, lp), 0);
-    ASSERT_EQ(VNTgetstat(env, lp), 1);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     m = int(c.lp.rhs.size());
     n = int(c.lp.obj.size());
   }

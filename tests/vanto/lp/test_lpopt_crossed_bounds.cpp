@@ -53,7 +53,7 @@ TEST_F(LpCrossedBounds, EndInfeasibleNeverWithTheOldPoint) {
             std::vector<double> old_x(base.obj.size());
             if (warm) {
               ASSERT_EQ(o.run(env, lp), 0) << errors;
-              ASSERT_EQ(VNTgetstat(env, lp), 1);
+              ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
               ASSERT_EQ(VNTgetx(env, lp, old_x.data(), 0, int(old_x.size()) - 1), 0);
             }
             dense_lp p = base;
@@ -72,9 +72,9 @@ TEST_F(LpCrossedBounds, EndInfeasibleNeverWithTheOldPoint) {
             if (rc != 0) {
               EXPECT_EQ(rc, VNTERR_PRESLV_INForUNBD);
             } else {
-              EXPECT_TRUE(stat == 3 || stat == 4) << "status " << stat;
+              EXPECT_TRUE(stat == VNT_STAT_INFEASIBLE || stat == VNT_STAT_INForUNBD) << "status " << stat;
             }
-            EXPECT_NE(stat, 1);
+            EXPECT_NE(stat, VNT_STAT_OPTIMAL);
             int method = 0, stype = 0, pfeas = 0, dfeas = 0;
             ASSERT_EQ(VNTsolninfo(env, lp, &method, &stype, &pfeas, &dfeas), 0);
             EXPECT_EQ(pfeas, 0) << "a point of crossed bounds claimed primal feasible";
@@ -82,7 +82,7 @@ TEST_F(LpCrossedBounds, EndInfeasibleNeverWithTheOldPoint) {
             double obj = 0;
             std::vector<double> x(base.obj.size(), -7);
             if (VNTsolution(env, lp, &lpstat, &obj, x.data(), nullptr, nullptr, nullptr) == 0) {
-              EXPECT_NE(lpstat, 1);
+              EXPECT_NE(lpstat, VNT_STAT_OPTIMAL);
             }
             if (warm && VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1) == 0 && pfeas != 0) {
               EXPECT_NE(x, old_x) << "the earlier optimum reported for the changed problem";

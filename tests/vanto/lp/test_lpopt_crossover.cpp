@@ -100,7 +100,7 @@ class Crossover : public LpOptTest {
     ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, x.data(), nullptr, nullptr, pi.data()), 0);
     results.clear();
     ASSERT_EQ(c.run(env, lp), 0);
-    ASSERT_EQ(VNTgetstat(env, lp), 1);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     const user_soln u = read_solution(env, lp, p);
     expect_kkt(p, u);
     expect_one_basic_per_row(env, lp, int(p.obj.size()), int(p.rhs.size()));
@@ -132,7 +132,7 @@ class Crossover : public LpOptTest {
 // variable per row, the banner and the phase lines in the log.
 TEST_F(Crossover, TableLpsReachTheOptimumThroughBothCrossovers) {
   for (const dense_lp &p : lp_table()) {
-    if (p.status != 1 || p.obj.empty() || p.rhs.empty()) continue;
+    if (p.status != VNT_STAT_OPTIMAL || p.obj.empty() || p.rhs.empty()) continue;
     for (int scaind : {-1, 0}) {
       for (const method_case &mc : kMethods) {
         SCOPED_TRACE(p.name + " " + mc.name + " scaind " + std::to_string(scaind));
@@ -141,7 +141,7 @@ TEST_F(Crossover, TableLpsReachTheOptimumThroughBothCrossovers) {
         ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, s.x.data(), nullptr, s.dj.data(), s.pi.data()), 0);
         results.clear();
         ASSERT_EQ(mc.run(env, lp), 0);
-        EXPECT_EQ(VNTgetstat(env, lp), 1);
+        EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
         const user_soln u = read_solution(env, lp, p);
         EXPECT_NEAR(u.obj, p.objval, 1e-6 * (1 + std::fabs(p.objval)));
         expect_kkt(p, u);
@@ -164,7 +164,7 @@ TEST_F(Crossover, NeedsBothPrimalAndDualValues) {
     ASSERT_EQ(mc.run(env, lp), 0);
     EXPECT_EQ(results.find("crossover."), std::string::npos) << mc.name;
     EXPECT_EQ(cross_moves(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   }
 }
 
@@ -179,7 +179,7 @@ TEST_F(Crossover, SilentWithoutDisplay) {
     results.clear();
     ASSERT_EQ(mc.run(env, lp), 0);
     EXPECT_EQ(results, "") << mc.name;
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   }
 }
 
@@ -209,7 +209,7 @@ TEST_F(Crossover, CallbackStopsTheRunAfterTheFirstMove) {
                               {VNTdualopt, VNT_CALLBACK_DUAL_CROSSOVER, "  Dual:  Fixing "}};
   int stopped = 0;
   for (const dense_lp &p : lp_table()) {
-    if (p.status != 1 || p.obj.empty() || p.rhs.empty()) continue;
+    if (p.status != VNT_STAT_OPTIMAL || p.obj.empty() || p.rhs.empty()) continue;
     for (const stop_case &sc : kCases) {
       SCOPED_TRACE(p.name);
       const user_start s = optimum_start(p, 0);
@@ -220,12 +220,12 @@ TEST_F(Crossover, CallbackStopsTheRunAfterTheFirstMove) {
       ASSERT_EQ(run_with_callback(sc.run, stop_in_phase, &c), 0);
       if (results.find(sc.fixing) == std::string::npos) {
         EXPECT_EQ(c.calls, 0);
-        EXPECT_EQ(VNTgetstat(env, lp), 1);
+        EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
         continue;
       }
       ++stopped;
       EXPECT_EQ(c.calls, 1);
-      EXPECT_EQ(VNTgetstat(env, lp), 13) << results;
+      EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_USER) << results;
       int method = 0, type = 0;
       ASSERT_EQ(VNTsolninfo(env, lp, &method, &type, nullptr, nullptr), 0);
       EXPECT_EQ(method, VNT_ALG_BARRIER);
@@ -269,7 +269,7 @@ TEST_F(Crossover, DualSingularityEndsTheDualPhase) {
   int ended = 0;
   for (const method_case &mc : kMethods)
     for (const dense_lp &p : lp_table()) {
-      if (p.status != 1 || p.obj.empty() || p.rhs.empty()) continue;
+      if (p.status != VNT_STAT_OPTIMAL || p.obj.empty() || p.rhs.empty()) continue;
       SCOPED_TRACE(p.name + ", " + mc.name);
       const user_start s = optimum_start(p, 0);
       reload(p, 0);
@@ -280,7 +280,7 @@ TEST_F(Crossover, DualSingularityEndsTheDualPhase) {
       results.clear();
       ASSERT_EQ(mc.run(env, lp), 0);
       ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
-      EXPECT_EQ(VNTgetstat(env, lp), 1);
+      EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
       double obj = 0;
       ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
       EXPECT_NEAR(obj, p.objval, 1e-6 * (1 + std::fabs(p.objval)));
@@ -322,7 +322,7 @@ TEST_F(Crossover, MemoryFailureSkipsTheCrossover) {
       seen = warnings.find("Not enough memory for standard crossover.\n") != std::string::npos;
       if (seen) {
         EXPECT_EQ(st, 0);
-        EXPECT_EQ(VNTgetstat(env, lp), 1);
+        EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
         const user_soln u = read_solution(env, lp, p);
         EXPECT_NEAR(u.obj, p.objval, 1e-6 * (1 + std::fabs(p.objval)));
       }
@@ -416,7 +416,7 @@ TEST_F(Crossover, BlockPassMovesManySuperbasicsAtOnce) {
     results.clear();
     ASSERT_EQ(VNTprimopt(env, lp), 0);
     ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
-    ASSERT_EQ(VNTgetstat(env, lp), 1);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     const user_soln u = read_solution(env, lp, p);
     EXPECT_NEAR(u.obj, optimum, 1e-7 * (1 + std::fabs(optimum)));
     expect_kkt(p, u);
@@ -499,7 +499,7 @@ TEST_F(Crossover, ElapsedTimeLinesEveryTenSeconds) {
     const sleeping_run &r = runs[i];
     SCOPED_TRACE(i == 0 ? "primal crossover" : "dual crossover");
     ASSERT_EQ(r.status, 0);
-    ASSERT_EQ(r.stat, 1);
+    ASSERT_EQ(r.stat, VNT_STAT_OPTIMAL);
     ASSERT_TRUE(r.slept);
     int lines = 0;
     const std::string key = "   Elapsed crossover time = ";
@@ -580,7 +580,7 @@ TEST_P(CrossoverNetlib, ReachesTheCatalogueOptimum) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
-  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
   const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
   std::vector<double> x(nn), dj(nn), pi(mm), lb(nn), ub(nn);
@@ -598,7 +598,7 @@ TEST_P(CrossoverNetlib, ReachesTheCatalogueOptimum) {
     ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, start.data(), nullptr, nullptr, pi.data()), 0);
     results.clear();
     ASSERT_EQ(mc.run(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     double obj = 0;
     ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
     EXPECT_NEAR(obj, it->optimum(), 1e-6 * (1 + std::fabs(it->optimum())));

@@ -134,7 +134,7 @@ TEST_F(DualOpt, DualInfeasibleStartsEndRight) {
     p.a = {{1, 0, -1}, {0, 1, 0}};
     p.rhs = {5, -1};
     p.sense = "LL";
-    p.status = 3;
+    p.status = VNT_STAT_INFEASIBLE;
     cases.push_back({p});
   }
   // min -2 x1 - x2 - x3, x1 + 2 x2 = 4, x3 - x4 = 0, x1 + x3 <= 10,
@@ -199,7 +199,7 @@ TEST_F(DualOpt, DualInfeasibleStartsEndRight) {
   const dense_lp p = chain_lp(6);
   ASSERT_EQ(load_dense(env, lp, p), 0);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
-  EXPECT_EQ(lp->status, 10);
+  EXPECT_EQ(lp->status, VNT_STAT_ABORT_IT_LIM);
   EXPECT_EQ(lp->soln->dfeas, 0);
   std::vector<int> cstat(p.obj.size()), rstat(p.rhs.size());
   ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
@@ -212,7 +212,7 @@ TEST_F(DualOpt, LpoptAutomaticMethodAndWarmStart) {
   dense_lp p = lp_table()[8];  // ranged
   ASSERT_EQ(load_dense(env, lp, p), 0);
   ASSERT_EQ(VNTlpopt(env, lp), 0);
-  ASSERT_EQ(lp->status, 1);
+  ASSERT_EQ(lp->status, VNT_STAT_OPTIMAL);
   EXPECT_EQ(lp->soln->method, 2);
   expect_kkt(p, read_solution(env, lp, p));
   const size_t m = p.rhs.size();
@@ -223,7 +223,7 @@ TEST_F(DualOpt, LpoptAutomaticMethodAndWarmStart) {
   // A second run starts from the optimal basis and makes no iteration; the
   // saved weights are taken up again and saved unchanged.
   ASSERT_EQ(VNTdualopt(env, lp), 0);
-  EXPECT_EQ(lp->status, 1);
+  EXPECT_EQ(lp->status, VNT_STAT_OPTIMAL);
   EXPECT_EQ(lp->soln->itcnt, 0);
   ASSERT_EQ(VNTgetdnorms(env, lp, norm2.data(), head2.data(), &len), 0);
   EXPECT_EQ(head1, head2);
@@ -231,7 +231,7 @@ TEST_F(DualOpt, LpoptAutomaticMethodAndWarmStart) {
   // Without advanced starts it iterates again.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
-  EXPECT_EQ(lp->status, 1);
+  EXPECT_EQ(lp->status, VNT_STAT_OPTIMAL);
   EXPECT_GT(lp->soln->itcnt, 0);
 }
 
@@ -245,7 +245,7 @@ TEST_F(DualOpt, WarmRunsAcrossPricingKindsKeepTheirWorkArrays) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   const int kinds[] = {2, 1, 3, 0, 5, 1, 2};
   for (const dense_lp &p : lp_table()) {
-    if (p.status != 1) continue;
+    if (p.status != VNT_STAT_OPTIMAL) continue;
     SCOPED_TRACE(p.name);
     ASSERT_EQ(load_dense(env, lp, p), 0);
     const int n = int(p.obj.size());
@@ -264,7 +264,7 @@ TEST_F(DualOpt, WarmRunsAcrossPricingKindsKeepTheirWorkArrays) {
       EXPECT_EQ(lp->dual->runbusy, 0);
       ASSERT_EQ(VNTchgobj(env, lp, n, idx.data(), zero.data()), 0);
       ASSERT_EQ(VNTdualopt(env, lp), 0);
-      EXPECT_EQ(lp->status, 1);
+      EXPECT_EQ(lp->status, VNT_STAT_OPTIMAL);
     }
   }
 }
@@ -360,7 +360,7 @@ TEST_F(DualOpt, LimitsAndStops) {
     ASSERT_EQ(load_dense(env, lp, p), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_OBJULIM, 0.5), 0);
     ASSERT_EQ(VNTdualopt(env, lp), 0);
-    EXPECT_EQ(lp->status, 12);
+    EXPECT_EQ(lp->status, VNT_STAT_ABORT_OBJ_LIM);
     EXPECT_EQ(lp->soln->dfeas, 1);
     EXPECT_EQ(lp->soln->pfeas, 0);
     EXPECT_GT(lp->soln->objval, 0.5);
@@ -386,7 +386,7 @@ TEST_F(DualOpt, ParametersAndRandomStateRestored) {
     EXPECT_EQ(env->gen->LU_BASIS_SORT, before.LU_BASIS_SORT);
     EXPECT_EQ(env->gen->ADVIND, before.ADVIND);
     EXPECT_EQ(env->gen->PERIND, before.PERIND);
-    EXPECT_EQ(lp->status, 1);
+    EXPECT_EQ(lp->status, VNT_STAT_OPTIMAL);
   }
 }
 
@@ -403,7 +403,7 @@ TEST_F(DualOpt, IterationLogs) {
   // Display 1: the header and one line per factorization and phase change.
   results.clear();
   ASSERT_EQ(VNTdualopt(env, lp), 0);
-  ASSERT_EQ(lp->status, 1);
+  ASSERT_EQ(lp->status, VNT_STAT_OPTIMAL);
   EXPECT_EQ(results.rfind("\nIteration log . . .\n", 0), 0u) << results;
   EXPECT_NE(results.find("Iteration:     1   Dual infeasibility = "), std::string::npos) << results;
   // Display 2: one pivot line per iteration with the variables' names.
@@ -447,11 +447,11 @@ TEST_F(DualOpt, OutOfMemoryPaths) {
       EXPECT_TRUE(rc == 0 || rc == VNTERR_NO_MEMORY) << rc;
     } else {
       EXPECT_EQ(rc, 0);
-      EXPECT_EQ(q->status, 1);
+      EXPECT_EQ(q->status, VNT_STAT_OPTIMAL);
     }
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
     ASSERT_EQ(VNTdualopt(env, q), 0);
-    EXPECT_EQ(q->status, 1);
+    EXPECT_EQ(q->status, VNT_STAT_OPTIMAL);
     expect_kkt(p, read_solution(env, q, p));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);
     VNTfreeprob(env, &q);

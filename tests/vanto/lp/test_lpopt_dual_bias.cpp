@@ -166,7 +166,7 @@ TEST_F(DualBiasRun, DualRunOnALargeLpKeepsWeightsOfItsBasis) {
   ASSERT_EQ(VNTsetlpcallbackfunc(env, watch_bias, &w), 0);
   ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
   ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   EXPECT_GT(w.active, 10);
   EXPECT_EQ(w.bad, 0);
   ASSERT_NE(lp->dual, nullptr);

@@ -60,7 +60,7 @@ class DualMeasure : public LpOptTest {
     ASSERT_NO_FATAL_FAILURE(load_cover(rows, cols, 7));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, itlim), 0);
     ASSERT_EQ(VNTdualopt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 10);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_IT_LIM);
     ASSERT_EQ(VNTgetitcnt(env, lp), itlim);
     ASSERT_NE(lp->dual, nullptr);
     *r = lp->dual->dse;

@@ -63,7 +63,7 @@ dense_lp assignment(int n, unsigned seed, int objsen) {
 // The run ended on the problem's own costs: working costs back, nothing in
 // force, a dual feasible optimum that passes the KKT check.
 void expect_problem_costs_back(VNTENVptr env, VNTLPptr lp, const dense_lp &p) {
-  ASSERT_EQ(lp->status, 1);
+  ASSERT_EQ(lp->status, VNT_STAT_OPTIMAL);
   const user_soln u = read_solution(env, lp, p);
   EXPECT_NEAR(u.obj, p.objval, 1e-9 * (1 + std::fabs(p.objval)));
   expect_kkt(p, u);
@@ -195,7 +195,7 @@ TEST_F(DualPerturb, SteepestEdgeWeightsFollowTheirVariables) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
     ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
-    ASSERT_EQ(lp->status, 1);
+    ASSERT_EQ(lp->status, VNT_STAT_OPTIMAL);
     ASSERT_GT(lp->soln->itcnt, 200);
     const int m = spec.m;
     std::vector<double> norm(static_cast<size_t>(m)), row(static_cast<size_t>(m));
@@ -232,7 +232,7 @@ TEST_F(DualPerturb, RatioTestShiftLeavesRoomOfTenTolerances) {
     SCOPED_TRACE(p.name);
     reload(p, 0);
     ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
-    ASSERT_EQ(lp->status, 1);
+    ASSERT_EQ(lp->status, VNT_STAT_OPTIMAL);
     dualrun r;
     ASSERT_EQ(dual_run_open(r, env, lp), 0);
     int j = 0;

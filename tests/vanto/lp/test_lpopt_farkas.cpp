@@ -53,7 +53,7 @@ TEST_F(Farkas, CertificateProvesInfeasibility) {
       SCOPED_TRACE(p.name + (scaind == 1 ? " scaled" : " unscaled"));
       reload(p, scaind);
       ASSERT_EQ(VNTdualopt(env, lp), 0);
-      ASSERT_EQ(VNTgetstat(env, lp), 3);
+      ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_INFEASIBLE);
       std::vector<double> y(p.rhs.size());
       double proof = 0;
       if (lp->soln->method != 2) {
@@ -81,7 +81,7 @@ TEST_F(Farkas, RefusedWithoutDualInfeasibleResult) {
   dense_lp p = infeasible_lps()[0];
   ASSERT_EQ(load_dense(env, lp, p), 0);
   ASSERT_EQ(VNTprimopt(env, lp), 0);
-  ASSERT_EQ(VNTgetstat(env, lp), 3);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_INFEASIBLE);
   EXPECT_EQ(VNTdualfarkas(env, lp, nullptr, &proof), VNTERR_NOT_DUAL_UNBOUNDED);  // primal simplex result
   ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
@@ -159,7 +159,7 @@ dense_lp unbounded_past_presolve() {
   p.a = {{1, -1, 1}, {-1, 1, 1}, {1, 1, -2}};
   p.rhs = {1, 1, 1};
   p.sense = "LLG";
-  p.status = 2;
+  p.status = VNT_STAT_UNBOUNDED;
   return p;
 }
 
@@ -179,7 +179,7 @@ TEST_F(Ray, DirectionIsFeasibleAndImproving) {
       reload(c.p, c.scaind);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.presolve), 0);
       ASSERT_EQ(solve_by(env, lp, o), 0);
-      ASSERT_EQ(VNTgetstat(env, lp), 2);
+      ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_UNBOUNDED);
       std::vector<double> z(c.p.obj.size(), 99);
       ASSERT_EQ(VNTgetray(env, lp, z.data()), 0);
       expect_ray(c.p, z);
@@ -283,7 +283,7 @@ TEST_P(FarkasNetlib, ProofIsPositive) {
   const std::string path = (std::filesystem::path(vanto_data_dir()) / c.file).string();
   ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
-  ASSERT_EQ(VNTgetstat(env, lp), 3);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_INFEASIBLE);
   const int m = VNTgetnumrows(env, lp);
   std::vector<double> y(static_cast<size_t>(m));
   double proof = 0;

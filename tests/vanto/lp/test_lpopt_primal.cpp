@@ -48,7 +48,7 @@ TEST_F(PrimOpt, SameOptimaAsTheDualOnTheLpTable) {
     ASSERT_TRUE(status_matches(lp->status, p.status)) << lp->status;
     if (lp->status != p.status) continue;  // decided by presolve: no solve ran
     EXPECT_EQ(lp->soln->method, 1);
-    if (p.status != 1) continue;
+    if (p.status != VNT_STAT_OPTIMAL) continue;
     const user_soln u = read_solution(env, lp, p);
     EXPECT_NEAR(u.obj, p.objval, 1e-9 * (1 + std::fabs(p.objval)));
     expect_kkt(p, u);
@@ -57,7 +57,7 @@ TEST_F(PrimOpt, SameOptimaAsTheDualOnTheLpTable) {
     expect_valid_basis(env, lp, p);
     // The dual simplex agrees, also when it starts from the primal's basis.
     ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
-    ASSERT_EQ(lp->status, 1);
+    ASSERT_EQ(lp->status, VNT_STAT_OPTIMAL);
     EXPECT_NEAR(read_solution(env, lp, p).obj, p.objval, 1e-9 * (1 + std::fabs(p.objval)));
   }
 }
@@ -67,14 +67,14 @@ TEST_F(PrimOpt, WarmStartFromTheDualsBasisAndLpoptMethod) {
   ASSERT_EQ(load_dense(env, lp, p), 0);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
   ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
-  ASSERT_EQ(lp->status, 1);
+  ASSERT_EQ(lp->status, VNT_STAT_OPTIMAL);
   EXPECT_EQ(lp->soln->itcnt, 0);
   expect_kkt(p, read_solution(env, lp, p));
   // VNTlpopt with method 1 reaches the primal simplex.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_LPMETHOD, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
   ASSERT_EQ(VNTlpopt(env, lp), 0);
-  ASSERT_EQ(lp->status, 1);
+  ASSERT_EQ(lp->status, VNT_STAT_OPTIMAL);
   EXPECT_EQ(lp->soln->method, 1);
   expect_kkt(p, read_solution(env, lp, p));
 }
@@ -121,7 +121,7 @@ TEST_F(PrimOpt, PivotLogNamesTheVariables) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PPRIIND, 4), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);  // the loop's log alone
   ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
-  ASSERT_EQ(lp->status, 1);
+  ASSERT_EQ(lp->status, VNT_STAT_OPTIMAL);
   const std::string header = "\nIteration           Objective            In Variable           Out Variable\n";
   ASSERT_EQ(results.rfind(header, 0), 0u) << results;
   // Each line: iteration (6), phase mark (3), objective (20), entering (23)
@@ -160,7 +160,7 @@ TEST_F(PrimOpt, PricingKindOutsideTheRangeIsRefused) {
     args.kind = kind;
     EXPECT_EQ(lpopt_primal_simplex_loop(env, lp, args), VNTERR_PRIIND);
     ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
-    EXPECT_EQ(lp->status, 1);
+    EXPECT_EQ(lp->status, VNT_STAT_OPTIMAL);
   }
 }
 
@@ -230,7 +230,7 @@ TEST_F(PrimOpt, ParametersRandomStateAndLog) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, display), 0);
     results.clear();
     ASSERT_EQ(VNTprimopt(env, lp), 0);
-    EXPECT_EQ(lp->status, 1);
+    EXPECT_EQ(lp->status, VNT_STAT_OPTIMAL);
     EXPECT_EQ(util_get_seed(env), 12345u);
     EXPECT_EQ(env->gen->LU_ABORT_CHECKS, before.LU_ABORT_CHECKS);
     EXPECT_EQ(env->gen->PRESOLVE_MESSAGES, before.PRESOLVE_MESSAGES);
@@ -268,7 +268,7 @@ TEST_F(PrimOpt, DualSimplexWithPrimalCleanup) {
       ASSERT_EQ(load_dense(env, lp, p), 0);
       ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
       ASSERT_TRUE(status_matches(lp->status, p.status)) << lp->status;
-      if (p.status != 1) continue;
+      if (p.status != VNT_STAT_OPTIMAL) continue;
       EXPECT_EQ(lp->soln->method, 2);
       const user_soln u = read_solution(env, lp, p);
       EXPECT_NEAR(u.obj, p.objval, 1e-9 * (1 + std::fabs(p.objval)));
@@ -296,7 +296,7 @@ TEST_F(PrimOpt, PrimalSimplexWithDualCleanup) {
         ASSERT_EQ(lpopt ? VNTlpopt(env, lp) : VNTprimopt(env, lp), 0) << errors;
         ASSERT_TRUE(status_matches(lp->status, p.status)) << lp->status;
         EXPECT_EQ(env->gen->FINISH_OTHER_SIMPLEX, mode);
-        if (p.status != 1) continue;
+        if (p.status != VNT_STAT_OPTIMAL) continue;
         EXPECT_EQ(lp->soln->method, 1);
         EXPECT_EQ(lp->dual, nullptr);
         const user_soln u = read_solution(env, lp, p);
@@ -317,7 +317,7 @@ TEST_F(PrimOpt, SmallReducedCostOnALongRangeIsNotAccepted) {
   for (auto optimize : {VNTprimopt, VNTdualopt}) {
     reload(p, -1);
     ASSERT_EQ(optimize(env, lp), 0) << errors;
-    ASSERT_EQ(lp->status, 1);
+    ASSERT_EQ(lp->status, VNT_STAT_OPTIMAL);
     const user_soln u = read_solution(env, lp, p);
     EXPECT_NEAR(u.obj, p.objval, 1e-9);
     EXPECT_NEAR(u.x[0], 1e6, 1e-6);
@@ -374,7 +374,7 @@ TEST_F(PrimOpt, RefusedOnlyCandidateIsPivotedInByForce) {
                    .a = {{1e9, 1}, {1, 0}}, .rhs = {1e12, 1}, .rng = {}, .sense = "LL", .objval = 1};
   reload(p, -1);
   ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
-  ASSERT_EQ(lp->status, 1);
+  ASSERT_EQ(lp->status, VNT_STAT_OPTIMAL);
   const user_soln u = read_solution(env, lp, p);
   EXPECT_NEAR(u.obj, 1, 1e-9);
   expect_kkt(p, u);
@@ -395,11 +395,11 @@ TEST_F(PrimOpt, SuperbasicStartEndsWithABasicOptimum) {
   table.push_back(tie);
   for (int scaind : {-1, 0})
   for (const dense_lp &p : table) {
-    if (p.status != 1) continue;
+    if (p.status != VNT_STAT_OPTIMAL) continue;
     SCOPED_TRACE(p.name + " scaling " + std::to_string(scaind));
     reload(p, scaind);
     ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
-    ASSERT_EQ(lp->status, 1);
+    ASSERT_EQ(lp->status, VNT_STAT_OPTIMAL);
     const int n = int(p.obj.size());
     std::vector<int> ind;
     std::vector<double> val;
@@ -420,11 +420,11 @@ TEST_F(PrimOpt, SuperbasicStartEndsWithABasicOptimum) {
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_ITLIM, 0), 0);
     results.clear();
     ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
-    ASSERT_EQ(lp->status, 10);
+    ASSERT_EQ(lp->status, VNT_STAT_ABORT_IT_LIM);
     EXPECT_NE(results.find("Primal superbasis exists (" + std::to_string(ind.size()) + ")."), std::string::npos);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_ITLIM, itlim), 0);
     ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
-    ASSERT_EQ(lp->status, 1);
+    ASSERT_EQ(lp->status, VNT_STAT_OPTIMAL);
     EXPECT_EQ(lp->soln->sbcols->count, 0);
     const user_soln u = read_solution(env, lp, p);
     EXPECT_NEAR(u.obj, p.objval, 1e-9 * (1 + std::fabs(p.objval)));
@@ -495,7 +495,7 @@ TEST_F(PrimOpt, DualFinishAfterRemovingThePerturbation) {
     ASSERT_EQ(load_covering(env, lp, c), 0);
     const dense_lp p = read_dense(env, lp, "covering seed " + std::to_string(seed));
     ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
-    ASSERT_EQ(lp->status, 1);
+    ASSERT_EQ(lp->status, VNT_STAT_OPTIMAL);
     double want = 0;
     ASSERT_EQ(VNTgetobjval(env, lp, &want), 0);
     for (int mode : {-1, 0, 1}) {
@@ -507,7 +507,7 @@ TEST_F(PrimOpt, DualFinishAfterRemovingThePerturbation) {
       ASSERT_EQ(load_covering(env, lp, c), 0);
       results.clear();
       ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
-      ASSERT_EQ(lp->status, 1) << results;
+      ASSERT_EQ(lp->status, VNT_STAT_OPTIMAL) << results;
       const size_t removed = results.find("Removing perturbation.\n");
       ASSERT_NE(removed, std::string::npos) << results;
       const size_t dual = results.find("   Dual objective     = ");

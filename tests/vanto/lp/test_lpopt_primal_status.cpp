@@ -58,7 +58,7 @@ TEST_F(PrimStatus, LimitStopsClaimOnlyWhatHolds) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   for (int perturb : {0, 1, 2})
   for (const dense_lp &p : lp_table()) {
-    if (p.status != 1) continue;
+    if (p.status != VNT_STAT_OPTIMAL) continue;
     // 2: started by the progress monitor after one iteration.
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, perturb == 1), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERLIM, perturb == 2 ? 1 : 0), 0);
@@ -74,8 +74,8 @@ TEST_F(PrimStatus, LimitStopsClaimOnlyWhatHolds) {
       int method = 0, stype = 0, pfeas = 0, dfeas = 0;
       ASSERT_EQ(VNTsolninfo(env, lp, &method, &stype, &pfeas, &dfeas), 0);
       const int stat = VNTgetstat(env, lp);
-      ASSERT_TRUE(stat == 1 || stat == 10) << stat;
-      if (stat == 10) {
+      ASSERT_TRUE(stat == VNT_STAT_OPTIMAL || stat == VNT_STAT_ABORT_IT_LIM) << stat;
+      if (stat == VNT_STAT_ABORT_IT_LIM) {
         EXPECT_EQ(dfeas, 0);
       }
       const size_t m = p.rhs.size(), n = p.obj.size();
@@ -100,7 +100,7 @@ TEST_F(PrimStatus, AllocationFailureAnywhereInARun) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, 1), 0);
   const dense_lp p = lp_table()[8];
-  ASSERT_EQ(p.status, 1);
+  ASSERT_EQ(p.status, VNT_STAT_OPTIMAL);
   const size_t m = p.rhs.size(), n = p.obj.size();
   for (int k = 1;; ++k) {
     SCOPED_TRACE("allocation " + std::to_string(k));
@@ -117,11 +117,11 @@ TEST_F(PrimStatus, AllocationFailureAnywhereInARun) {
     EXPECT_EQ(ub, p.ub);
     EXPECT_EQ(rhs, p.rhs);
     if (st == 0) {
-      ASSERT_EQ(VNTgetstat(env, lp), 1);
+      ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
       expect_kkt(p, read_solution(env, lp, p));
     } else {
       EXPECT_EQ(st, VNTERR_NO_MEMORY);
-      EXPECT_NE(VNTgetstat(env, lp), 1);
+      EXPECT_NE(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     }
     if (!hit) break;
   }

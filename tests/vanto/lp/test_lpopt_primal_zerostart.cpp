@@ -127,7 +127,7 @@ TEST_F(ZeroStart, LoopContinuesFromTheFeasibleBasis) {
   ASSERT_EQ(load_covering(env, lp, spec), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
-  ASSERT_EQ(lp->status, 1);
+  ASSERT_EQ(lp->status, VNT_STAT_OPTIMAL);
   const double reference = lp->soln->objval;
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
   for (int mode : {0, 1}) {
@@ -140,7 +140,7 @@ TEST_F(ZeroStart, LoopContinuesFromTheFeasibleBasis) {
     args.markowitz = &markowitz;
     args.resolve_once = &once;
     ASSERT_EQ(lpopt_primal_simplex_loop(env, lp, args), 0) << errors;
-    ASSERT_EQ(lp->status, 1);
+    ASSERT_EQ(lp->status, VNT_STAT_OPTIMAL);
     EXPECT_NEAR(lp->soln->objval, reference, 1e-9 * std::fabs(reference));
     expect_one_basic_per_row(env, lp, spec.n, spec.m);
     EXPECT_EQ(env->gen->ADVIND, 1);  // the default, put back

@@ -58,7 +58,7 @@ double dual_optimum(VNTENVptr env, const dense_lp &p) {
   VNTLPptr q = VNTcreateprob(env, &st, "ref");
   EXPECT_EQ(load_dense(env, q, p), 0);
   EXPECT_EQ(VNTdualopt(env, q), 0);
-  EXPECT_EQ(VNTgetstat(env, q), 1);
+  EXPECT_EQ(VNTgetstat(env, q), VNT_STAT_OPTIMAL);
   double z = 0;
   EXPECT_EQ(VNTgetobjval(env, q, &z), 0);
   VNTfreeprob(env, &q);
@@ -79,7 +79,7 @@ class SiftTest : public LpOptTest {
     } else {
       ASSERT_EQ(VNTsiftopt(env, lp), 0) << errors;
     }
-    ASSERT_EQ(VNTgetstat(env, lp), 1) << results;
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL) << results;
     const user_soln u = read_solution(env, lp, p);
     EXPECT_NEAR(u.obj, ref, 1e-6 * (1 + std::fabs(ref)));
     expect_kkt(p, u, 1e-6);
@@ -148,7 +148,7 @@ TEST_F(SiftTest, PresolveOutcomeBecomesTheStatus) {
   ASSERT_EQ(load_dense(env, lp, p), 0);
   ASSERT_EQ(VNTsiftopt(env, lp), 0) << errors;
   const int stat = VNTgetstat(env, lp);
-  EXPECT_TRUE(stat == 3 || stat == 4) << stat;
+  EXPECT_TRUE(stat == VNT_STAT_INFEASIBLE || stat == VNT_STAT_INForUNBD) << stat;
 }
 
 TEST_F(SiftTest, EveryWorkingAlgorithmAndAWarmRerun) {
@@ -162,7 +162,7 @@ TEST_F(SiftTest, EveryWorkingAlgorithmAndAWarmRerun) {
   // A second call starts from the kept record and the optimal basis: no column prices out.
   ASSERT_NE(lp->sift, nullptr);
   ASSERT_EQ(VNTsiftopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   EXPECT_EQ(VNTgetsiftitcnt(env, lp), 0);
   // Without the advanced start the record is dropped and rebuilt.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
@@ -201,7 +201,7 @@ TEST_F(SiftTest, InfeasibleWideLpGoesThroughPhase1) {
   p.rhs[0] = 100.0;
   ASSERT_EQ(load_dense(env, lp, p), 0);
   ASSERT_EQ(VNTsiftopt(env, lp), 0) << errors;
-  EXPECT_EQ(VNTgetstat(env, lp), 3) << results;
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_INFEASIBLE) << results;
   EXPECT_EQ(errors, "");
 }
 
@@ -210,7 +210,7 @@ TEST_F(SiftTest, SilentDisplayPrintsNoSiftingLog) {
   ASSERT_EQ(load_dense(env, lp, wide_lp(10, 300, 5)), 0);
   results.clear();
   ASSERT_EQ(VNTsiftopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   EXPECT_EQ(results.find("Sifting"), std::string::npos) << results;
 }
 
@@ -223,7 +223,7 @@ TEST_F(SiftTest, LimitsAndStopsAreNotReportedAsOptimal) {
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_SIFTITLIM, 1), 0);
     ASSERT_EQ(load_dense(env, lp, p), 0);
     ASSERT_EQ(VNTsiftopt(env, lp), 0) << errors;
-    EXPECT_NE(VNTgetstat(env, lp), 1);
+    EXPECT_NE(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     EXPECT_LE(VNTgetsiftitcnt(env, lp), 1);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_SIFTITLIM, 9223372036800000000LL), 0);
   }
@@ -232,14 +232,14 @@ TEST_F(SiftTest, LimitsAndStopsAreNotReportedAsOptimal) {
     volatile int flag = 1;
     ASSERT_EQ(VNTsetterminate(env, &flag), 0);
     ASSERT_EQ(VNTsiftopt(env, lp), 0) << errors;
-    EXPECT_EQ(VNTgetstat(env, lp), 13);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_USER);
     ASSERT_EQ(VNTsetterminate(env, nullptr), 0);
   }
   {
     ASSERT_EQ(load_dense(env, lp, p), 0);
     ASSERT_EQ(VNTsetlpcallbackfunc(env, always_stop, nullptr), 0);
     ASSERT_EQ(VNTsiftopt(env, lp), 0) << errors;
-    EXPECT_EQ(VNTgetstat(env, lp), 13);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_USER);
     ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
   }
 }
@@ -264,14 +264,14 @@ TEST_F(SiftTest, FailureSeamGivesOutOfMemory) {
     mem_test_fail_at(0);
     if (st) {
       EXPECT_EQ(st, VNTERR_NO_MEMORY) << k;
-      EXPECT_NE(VNTgetstat(env, lp), 1) << k;
+      EXPECT_NE(VNTgetstat(env, lp), VNT_STAT_OPTIMAL) << k;
       failed = true;
     }
   }
   EXPECT_TRUE(failed);
   ASSERT_EQ(load_dense(env, lp, p), 0);
   ASSERT_EQ(VNTsiftopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
 }
 
 // ---- the record and its working problem ----
@@ -480,7 +480,7 @@ TEST_F(SiftStepTest, TheInterfaceAnswersDuringARun) {
   install(pr);
   donor_ = pr.donor;
   ASSERT_EQ(VNTsiftopt(env, lp), 0) << errors;
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   EXPECT_EQ(pr.phases.front(), 0);
   EXPECT_GT(pr.outside_checked, 0);
   EXPECT_EQ(errors, "");
@@ -503,7 +503,7 @@ TEST_F(SiftStepTest, AddsPerStepAreCappedByTheColumnCount) {
     sift_free_state(&donor_);
     donor_ = pr.donor;
     ASSERT_EQ(VNTsiftopt(env, lp), 0) << errors;
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     EXPECT_EQ(pr.max_added, c.cap);
   }
 }

@@ -205,7 +205,7 @@ TEST_F(OutcomeLp, RayTestDecidesInfeasibleOrUnbounded) {
     EXPECT_EQ(pre_outcome_to_status(env, lp, 1101, &clock), 0);
     EXPECT_EQ(lp->status, c.lpstat) << c.ncols << " " << c.cost << " " << c.lb;
     // 2i + 1 ticks: i = 0 when the scan stops at the first column, else the count.
-    EXPECT_EQ(clock.count, c.lpstat == 4 ? 1u : 2u * uint64_t(c.ncols) + 1);
+    EXPECT_EQ(clock.count, c.lpstat == VNT_STAT_INForUNBD ? 1u : 2u * uint64_t(c.ncols) + 1);
     EXPECT_EQ(pre_outcome_to_mip_status(lp, VNTERR_PRESLV_INForUNBD, &clock), 0);
     EXPECT_EQ(lp->status, c.mipstat);
   }

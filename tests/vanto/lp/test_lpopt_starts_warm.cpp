@@ -23,7 +23,7 @@ class WarmStart : public ProbEnv {
     EXPECT_EQ(VNTdualopt(env, lp), 0);
     int stat = 0;
     EXPECT_EQ(VNTsolution(env, lp, &stat, obj, nullptr, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(stat, 1);
+    EXPECT_EQ(stat, VNT_STAT_OPTIMAL);
     return VNTgetitcnt(env, lp);
   }
 };

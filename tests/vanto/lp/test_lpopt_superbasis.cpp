@@ -121,7 +121,7 @@ TEST_F(Superbasis, CleanUpLeavesABasicFeasibleSolution) {
   reload(p, -1);
   ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, x.data(), nullptr, nullptr, nullptr), 0);
   ASSERT_EQ(VNTprimopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   expect_kkt(p, read_solution(env, lp, p));
 }
 
@@ -129,7 +129,7 @@ TEST_F(Superbasis, CleanUpLeavesABasicFeasibleSolution) {
 // (x only) ends at the optimum within a few iterations.
 TEST_F(Superbasis, PrimalStartNearTheOptimumEndsThere) {
   for (const dense_lp &p : lp_table()) {
-    if (p.status != 1 || p.obj.empty() || p.rhs.empty()) continue;
+    if (p.status != VNT_STAT_OPTIMAL || p.obj.empty() || p.rhs.empty()) continue;
     SCOPED_TRACE(p.name);
     reload(p, 0);
     ASSERT_EQ(VNTdualopt(env, lp), 0);
@@ -140,7 +140,7 @@ TEST_F(Superbasis, PrimalStartNearTheOptimumEndsThere) {
     reload(p, 0);
     ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, x.data(), nullptr, nullptr, nullptr), 0);
     ASSERT_EQ(VNTprimopt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     const user_soln v = read_solution(env, lp, p);
     EXPECT_NEAR(v.obj, p.objval, 1e-6 * (1 + std::fabs(p.objval)));
     expect_kkt(p, v);
@@ -154,7 +154,7 @@ TEST_F(Superbasis, PrimalStartNearTheOptimumEndsThere) {
 TEST_F(Superbasis, DualSuperbasisReproducesGivenDuals) {
   int compared = 0;
   for (const dense_lp &p : lp_table()) {
-    if (p.status != 1 || p.obj.empty() || p.rhs.empty()) continue;
+    if (p.status != VNT_STAT_OPTIMAL || p.obj.empty() || p.rhs.empty()) continue;
     SCOPED_TRACE(p.name);
     reload(p, -1);
     ASSERT_EQ(VNTdualopt(env, lp), 0);
@@ -343,7 +343,7 @@ TEST_F(Superbasis, StartValuesLoadedAsInteriorSolution) {
     // The range row's column takes the row's stored value.
     ASSERT_EQ(d->ncolsext, 4);
     EXPECT_DOUBLE_EQ(lp->soln->x[3], slack[1]);
-    lp->status = 13;  // the status a stopped crossover leaves
+    lp->status = VNT_STAT_ABORT_USER;  // the status a stopped crossover leaves
     std::vector<double> ux(3), upi(2), uslack(2), udj(3);
     double obj = 0;
     ASSERT_EQ(VNTsolution(env, lp, nullptr, &obj, ux.data(), upi.data(), uslack.data(), udj.data()), 0);
@@ -409,7 +409,7 @@ class DualSuperbasicCleanup : public LpOptTest {};
 TEST_F(DualSuperbasicCleanup, RunFromStartDualsEndsOptimalWithoutSuperbasics) {
   int with_superbasics = 0, compared = 0;
   for (const dense_lp &p : lp_table()) {
-    if (p.status != 1 || p.obj.empty() || p.rhs.empty()) continue;
+    if (p.status != VNT_STAT_OPTIMAL || p.obj.empty() || p.rhs.empty()) continue;
     SCOPED_TRACE(p.name);
     reload(p, 0);
     ASSERT_EQ(VNTdualopt(env, lp), 0);

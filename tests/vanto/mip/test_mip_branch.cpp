@@ -97,7 +97,7 @@ class MipBranch : public MipEnv {
     double z = 0;
     ASSERT_EQ(mip_solve_node_lp(env, state, node, &ctx->lp, lp->lpdata->ctype, 2, &trouble, &its, &ticks, &z,
                                 nullptr), 0);
-    ASSERT_EQ(VNTgetstat(env, node), 1);
+    ASSERT_EQ(VNTgetstat(env, node), VNT_STAT_OPTIMAL);
     ctx->node_objval = z;
     ASSERT_EQ(VNTgetx(env, node, ctx->node_x, 0, VNTgetnumcols(env, node) - 1), 0);
     double sum = 0;
@@ -982,7 +982,7 @@ TEST_F(MipBranch, DegradationEstimatesBoundTheChildLps) {
       ASSERT_EQ(VNTchgbds(env, c, 1, &j, &which, &bd), 0);
       ASSERT_EQ(VNTdualopt(env, c), 0);
       double cz = 1e75;
-      if (VNTgetstat(env, c) == 1) {
+      if (VNTgetstat(env, c) == VNT_STAT_OPTIMAL) {
         ASSERT_EQ(VNTgetobjval(env, c, &cz), 0);
       }
       const double e = side == 0 ? down : up;
@@ -1245,7 +1245,7 @@ TEST_P(MipBranchMiplib, ChildBoundsBelowTheChildLps) {
       ASSERT_EQ(VNTchgbds(env, cl, 1, &j, &which, &bd), 0);
       ASSERT_EQ(VNTdualopt(env, cl), 0);
       double cz = 1e75;
-      if (VNTgetstat(env, cl) == 1) {
+      if (VNTgetstat(env, cl) == VNT_STAT_OPTIMAL) {
         ASSERT_EQ(VNTgetobjval(env, cl, &cz), 0);
         cz *= sense;
       }

@@ -503,7 +503,7 @@ class MipInfeasibleNodeLp : public MipEnv {
     mip_lp_set_bound_list(env, nodelp, n, j, k, v);
     ASSERT_EQ(mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, 2, &trouble, &its, &ticks, &z,
                                 ctx->node_x), 0);
-    ASSERT_EQ(nodelp->status, 3);
+    ASSERT_EQ(nodelp->status, VNT_STAT_INFEASIBLE);
   }
   mipstate *state = nullptr;
   mipsearchctx *ctx = nullptr;

@@ -38,7 +38,7 @@ class MipFaceWalk : public MipEnv {
     for (int j = 0; j < k; ++j) cstat[size_t(j)] = VNT_BASIC;
     ASSERT_EQ(VNTcopybase(env, lp, cstat.data(), rstat.data()), 0);
     ASSERT_EQ(VNTprimopt(env, lp), 0);
-    ASSERT_EQ(VNTgetstat(env, lp), 1);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     types.assign(size_t(k), 'B');
     types.append(size_t(k), 'C');
     ASSERT_EQ(fractional(), k);
@@ -61,7 +61,7 @@ class MipFaceWalk : public MipEnv {
 TEST_F(MipFaceWalk, FewerFractionalColumnsAtTheSameOptimum) {
   ASSERT_NO_FATAL_FAILURE(build(12));
   ASSERT_EQ(mipbr_optimal_face_walk(env, nullptr, lp, types.c_str()), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   EXPECT_LT(fractional(), 12);
   double z = -1;
   ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
@@ -125,7 +125,7 @@ TEST_F(MipFaceWalk, CliqueConsequencesOfTheFixings) {
     }
     ASSERT_EQ(VNTcopybase(env, lp, cstat.data(), rstat.data()), 0);
     ASSERT_EQ(VNTprimopt(env, lp), 0);
-    ASSERT_EQ(VNTgetstat(env, lp), 1);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     types.assign(3 * k, 'B');
     types.append(k, 'C');
     ASSERT_EQ(fractional(), k);
@@ -152,7 +152,7 @@ TEST_F(MipFaceWalk, CliqueConsequencesOfTheFixings) {
     ASSERT_EQ(mip_state_clique_partners(state, 0, 1, partner, 4, nullptr), 1);
     EXPECT_EQ(partner[0], 2 * k + 1);
     ASSERT_EQ(mipbr_optimal_face_walk(env, run == 0 ? nullptr : state, lp, types.c_str()), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     EXPECT_LT(fractional(), k / 2);
     std::vector<double> lb(n), ubafter(n);
     ASSERT_EQ(VNTgetlb(env, lp, lb.data(), 0, n - 1), 0);

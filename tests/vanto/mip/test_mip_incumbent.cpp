@@ -238,7 +238,7 @@ class MipAcceptTest : public MipIncumbentTest {
     ASSERT_EQ(VNTnewrows(env, lp, 1, &rhs, &sense, nullptr, nullptr), 0);
     ASSERT_EQ(VNTaddcols(env, lp, 3, 3, obj, beg, ind, val, lb, ub, nullptr), 0);
     ASSERT_EQ(VNTlpopt(env, lp), 0);
-    ASSERT_EQ(VNTgetstat(env, lp), 1);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   }
   mipaccept cand(double z) {
     mipaccept a{};

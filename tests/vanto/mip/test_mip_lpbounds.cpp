@@ -164,7 +164,7 @@ TEST_F(MipLpBounds, Fractionality) {
   }
   const char t[5] = {'I', 'I', 'I', 'B', 'C'};
   ASSERT_EQ(VNTprimopt(env, lp), 0);
-  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   int32_t cnt = -1, pos[5];
   double sum = -1, frac[5];
   mip_list_fractionals(env, lp, t, 0, &cnt, &sum, 1e-5, pos, frac);
@@ -217,7 +217,7 @@ TEST_F(MipLpBounds, SosAndIndicatorCountsOnTheNodeLp) {
   ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
   vntlp *node = lp->companion;
   ASSERT_EQ(VNTprimopt(env, node), 0);
-  ASSERT_EQ(VNTgetstat(env, node), 1);
+  ASSERT_EQ(VNTgetstat(env, node), VNT_STAT_OPTIMAL);
   const char *t = lp->lpdata->ctype;
   double sum = 0;
   EXPECT_EQ(mip_collect_fractionals(env, node, ctx, t, lp, 0, &sum), 1);
@@ -226,7 +226,7 @@ TEST_F(MipLpBounds, SosAndIndicatorCountsOnTheNodeLp) {
   EXPECT_EQ(ctx->nind_infeas, 1);
   EXPECT_EQ(ctx->ninfeas, 2);
   EXPECT_GT(sum, 0.0);
-  node->status = 3;
+  node->status = VNT_STAT_INFEASIBLE;
   EXPECT_TRUE(mip_lp_is_infeasible(node));
 }
 
@@ -303,20 +303,20 @@ TEST_P(MipLpBoundsMiplib, WarmResolveMatchesColdSolve) {
     ASSERT_EQ(VNTdualopt(env, cold), 0);
     cold_its += VNTgetitcnt(env, cold);
     EXPECT_EQ(VNTgetstat(env, cold), wstat) << "round " << round;
-    if (wstat == 1) {
+    if (wstat == VNT_STAT_OPTIMAL) {
       double zw = 0, zc = 0;
       ASSERT_EQ(VNTgetobjval(env, node, &zw), 0);
       ASSERT_EQ(VNTgetobjval(env, cold, &zc), 0);
       EXPECT_NEAR(zw, zc, 1e-9 * std::max(1.0, std::fabs(zc))) << "round " << round;
     }
     VNTfreeprob(env, &cold);
-    if (wstat != 1) {
+    if (wstat != VNT_STAT_OPTIMAL) {
       // Undo the round (the set rule loosens) and go on from there.
       std::vector<double> back(cols.size());
       for (size_t k = 0; k < cols.size(); ++k) back[k] = kinds[k] == 'L' ? saved_lb[k] : saved_ub[k];
       mip_lp_set_bound_list(env, node, int32_t(cols.size()), cols.data(), kinds.data(), back.data());
       ASSERT_EQ(VNTdualopt(env, node), 0);
-      ASSERT_EQ(VNTgetstat(env, node), 1);
+      ASSERT_EQ(VNTgetstat(env, node), VNT_STAT_OPTIMAL);
       warm_its += VNTgetitcnt(env, node);
     }
   }

@@ -148,8 +148,8 @@ TEST_F(MipNoCand, UnboundedRelaxationIsAnUnboundedMipWithAFeasiblePoint) {
       ASSERT_EQ(VNTaddrows(env, node, 0, 1, c.rowlen, &rhs, "E", &beg, ind, val, nullptr, nullptr), 0);
     }
     ASSERT_EQ(VNTprimopt(env, node), 0);
-    ASSERT_EQ(VNTgetstat(env, node), 1);
-    node->status = 2;
+    ASSERT_EQ(VNTgetstat(env, node), VNT_STAT_OPTIMAL);
+    node->status = VNT_STAT_UNBOUNDED;
     state->rootobj = -1e75;
     ctx->node_objval = -1e75;
     int ns = MIP_NODE_UNSOLVED;

@@ -87,7 +87,7 @@ TEST_F(MipNodeLp, SolvesAndReturnsObjectiveAndX) {
   const Saved before = Saved::of(env);
   double z = 0, x[3];
   ASSERT_EQ(solve(2, &z, x), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   EXPECT_DOUBLE_EQ(z, 6);
   EXPECT_EQ(std::vector<double>(x, x + 3), (std::vector<double>{2, 2, 0}));
   double ref;
@@ -160,14 +160,14 @@ TEST_F(MipNodeLp, ExhaustedBudgetGives134) {
   ctx.itlim = 5;
   state->itcnt = 5;
   EXPECT_EQ(solve(2), VNTMIP_ITER_LIM_INFEAS);
-  EXPECT_EQ(VNTgetstat(env, lp), 10);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_IT_LIM);
   EXPECT_EQ(its, 0);
   EXPECT_TRUE(Saved::of(env) == before);
   // Without a MIP budget the same LP stop is no MIP stop.
   ctx.itlim = 9223372036800000000LL;
   env->gen->ITLIM = 0;
   EXPECT_EQ(solve(2), 0);
-  EXPECT_EQ(trouble.status, 10);
+  EXPECT_EQ(trouble.status, VNT_STAT_ABORT_IT_LIM);
 }
 
 TEST_F(MipNodeLp, CutoffStopsTheSolveAtTheObjectiveLimit) {
@@ -182,7 +182,7 @@ TEST_F(MipNodeLp, CutoffStopsTheSolveAtTheObjectiveLimit) {
   const Saved before = Saved::of(env);
   double z = 0;
   ASSERT_EQ(solve(2, &z), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 12);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_OBJ_LIM);
   EXPECT_EQ(z, cutoff);
   EXPECT_TRUE(Saved::of(env) == before);
   // Also with hidden 2114 set the cutoff is returned as the objective.
@@ -191,7 +191,7 @@ TEST_F(MipNodeLp, CutoffStopsTheSolveAtTheObjectiveLimit) {
   make_state();
   ASSERT_EQ(mip_incumbent_offer(state->incumbent, env, o, nullptr), 0);
   ASSERT_EQ(solve(2, &z), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 12);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_OBJ_LIM);
   EXPECT_EQ(z, cutoff);
   // 2114 = 3: no objective limit at all.
   env->mip->KEEP_CUTOFF_NODES = 3;
@@ -199,7 +199,7 @@ TEST_F(MipNodeLp, CutoffStopsTheSolveAtTheObjectiveLimit) {
   ASSERT_EQ(mip_incumbent_offer(state->incumbent, env, o, nullptr), 0);
   ASSERT_EQ(VNTchgobjsen(env, lp, 1), 0);
   ASSERT_EQ(solve(2, &z), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
 }
 
 TEST_F(MipNodeLp, InfeasibleOrUnboundedIsSolvedAgainWithLessReduction) {
@@ -207,11 +207,11 @@ TEST_F(MipNodeLp, InfeasibleOrUnboundedIsSolvedAgainWithLessReduction) {
   // unbounded direction; full reductions cannot tell which.
   build(1, {0, -1}, {-1e20, -1e20}, {1e20, 1e20}, {{1, 0}, {1, 0}}, "GL", {1, 0});
   ASSERT_EQ(VNTlpopt(env, lp), 0);
-  ASSERT_EQ(VNTgetstat(env, lp), 4) << "the fixture must give status 4 with REDUCE 3";
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_INForUNBD) << "the fixture must give status 4 with REDUCE 3";
   ASSERT_EQ(VNTchgobjsen(env, lp, 1), 0);
   const Saved before = Saved::of(env);
   ASSERT_EQ(solve(0), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 3);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_INFEASIBLE);
   EXPECT_EQ(env->gen->REDUCE, 3);
   EXPECT_TRUE(Saved::of(env) == before);
 }
@@ -219,7 +219,7 @@ TEST_F(MipNodeLp, InfeasibleOrUnboundedIsSolvedAgainWithLessReduction) {
 TEST_F(MipNodeLp, DualUnboundedIsSolvedAgainByThePrimal) {
   build(1, {-1, 0}, {0, 0}, {1e20, 1e20}, {{1, -1}}, "L", {1});
   ASSERT_EQ(solve(2), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 2);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_UNBOUNDED);
   ASSERT_NE(lp->soln, nullptr);
   EXPECT_EQ(lp->soln->method, VNT_ALG_PRIMAL);
   double z = 0;
@@ -343,7 +343,7 @@ TEST_P(MipNodeLpMiplib, RelaxationMatchesLpopt) {
   ASSERT_EQ(VNTreadcopyprob(env, ref, f.c_str(), nullptr), 0);
   ASSERT_EQ(VNTchgprobtype(env, ref, 0), 0);
   ASSERT_EQ(VNTlpopt(env, ref), 0);
-  ASSERT_EQ(VNTgetstat(env, ref), 1);
+  ASSERT_EQ(VNTgetstat(env, ref), VNT_STAT_OPTIMAL);
   double zref = 0;
   ASSERT_EQ(VNTgetobjval(env, ref, &zref), 0);
   const int sense = VNTgetobjsen(env, ref);

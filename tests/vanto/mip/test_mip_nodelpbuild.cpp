@@ -198,7 +198,7 @@ TEST_P(MipNodeLpBuildMiplib, NodeLpHasTheSourceRelaxation) {
   ASSERT_EQ(VNTlpopt(env, ref), 0);
   const int refstat = VNTgetstat(env, ref);
   double zref = 0;
-  if (refstat == 1) {
+  if (refstat == VNT_STAT_OPTIMAL) {
     ASSERT_EQ(VNTgetobjval(env, ref, &zref), 0);
   }
   VNTfreeprob(env, &ref);
@@ -211,7 +211,7 @@ TEST_P(MipNodeLpBuildMiplib, NodeLpHasTheSourceRelaxation) {
   EXPECT_EQ(node->lpdata->ncols, n);
   ASSERT_EQ(VNTlpopt(env, node), 0);
   EXPECT_EQ(VNTgetstat(env, node), refstat);
-  if (refstat == 1) {
+  if (refstat == VNT_STAT_OPTIMAL) {
     double z = 0;
     ASSERT_EQ(VNTgetobjval(env, node, &z), 0);
     EXPECT_NEAR(z, zref, 1e-9 * std::max(1.0, std::fabs(zref)));

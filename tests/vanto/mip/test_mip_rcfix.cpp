@@ -42,7 +42,7 @@ class MipRcFix : public MipEnv {
     EXPECT_EQ(mipdata_build_node_lp(env, lp), 0);
     vntlp *node = lp->companion;
     EXPECT_EQ(VNTprimopt(env, node), 0);
-    EXPECT_EQ(VNTgetstat(env, node), 1);
+    EXPECT_EQ(VNTgetstat(env, node), VNT_STAT_OPTIMAL);
     return node;
   }
 };

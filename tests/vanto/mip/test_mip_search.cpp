@@ -82,7 +82,7 @@ class MipSearch : public MipEnv {
     rootnode->seqnum = 0;
     rootnode->bound = -1e75;
     rootnode->objval = -1e75;
-    if (VNTgetstat(env, node) == 1) {
+    if (VNTgetstat(env, node) == VNT_STAT_OPTIMAL) {
       double sum = 0;
       mip_collect_fractionals(env, node, ctx, lp->lpdata->ctype, nullptr, 0, &sum);
       state->rootobj = z;
@@ -730,7 +730,7 @@ TEST_P(MipSearchMiplib, SolvesToTheKnownOptimum) {
   ASSERT_EQ(VNTchgbds(env, fixed, int(cols.size()), cols.data(), both.data(), vals.data()), 0);
   ASSERT_EQ(VNTchgprobtype(env, fixed, 0), 0);
   ASSERT_EQ(VNTlpopt(env, fixed), 0);
-  ASSERT_EQ(VNTgetstat(env, fixed), 1);
+  ASSERT_EQ(VNTgetstat(env, fixed), VNT_STAT_OPTIMAL);
   double z = 0;
   ASSERT_EQ(VNTgetobjval(env, fixed, &z), 0);
   EXPECT_NEAR(z, VNTgetobjsen(env, lp) * mip_incumbent_objective(state->incumbent), 1e-6 * (1 + std::fabs(z)));

@@ -239,7 +239,7 @@ TEST_F(MipStateTest, CopyStatsCarriesCountersAndBound) {
   EXPECT_EQ(b->nodes, 12);
   EXPECT_EQ(b->itcnt, 340);
   EXPECT_EQ(b->runrec.run, 1);
-  EXPECT_EQ(b->trouble.status, 5);
+  EXPECT_EQ(b->trouble.status, VNT_STAT_OPTIMAL_INFEAS);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(b->bestbd->slots[i].load(), 7.5);
   mip_state_destroy(env, &a);
   mip_state_destroy(env, &b);

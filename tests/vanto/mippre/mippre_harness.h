@@ -300,7 +300,7 @@ class ContinuousPart {
         double obj = 0;
         std::vector<double> y(cont_.size());
         if (VNTlpopt(env_, lp_) == 0 && VNTsolution(env_, lp_, &stat, &obj, y.data(), nullptr, nullptr, nullptr) == 0 &&
-            stat == 1 && (!found || m_.objsen * obj < m_.objsen * best)) {
+            stat == VNT_STAT_OPTIMAL && (!found || m_.objsen * obj < m_.objsen * best)) {
           found = true;
           best = obj;
           best_y = y;

@@ -248,7 +248,7 @@ TEST_F(PropEnv, KindRegistered) {
   LeRecord *r = static_cast<LeRecord *>(mippre_prop_alloc_block(state, sizeof(LeRecord), &st));
   ASSERT_EQ(st, 0);
   r->h.methods = &leData;
-  r->h.status = 6;
+  r->h.status = 6;  // the record's state word, not a status
   r->x = 0;
   r->y = 1;
   r->raised = 0;

@@ -112,7 +112,7 @@ TEST_F(NetSimplex, SolutionReturnsEverythingAtOnce) {
   double z = 0;
   std::vector<double> xs(4), pi(4), slack(4), dj(4);
   ASSERT_EQ(VNTNETsolution(env, net, &stat, &z, xs.data(), pi.data(), slack.data(), dj.data()), 0);
-  EXPECT_EQ(stat, 1);
+  EXPECT_EQ(stat, VNT_STAT_OPTIMAL);
   EXPECT_EQ(z, 18);
   EXPECT_EQ(xs, c.flows);
   EXPECT_EQ(slack, std::vector<double>(4, 0.0));

@@ -307,7 +307,7 @@ TEST_F(PreCrushStart, OptimalStartSolvesToTheSameOptimum) {
   std::vector<dense_lp> lps = {core_lp()};
   for (uint64_t seed = 1; lps.size() < 6 && seed < 200; ++seed) {
     dense_lp q = random_lp(seed, gen_shape::aggregate);
-    if (q.status == 1) lps.push_back(q);
+    if (q.status == VNT_STAT_OPTIMAL) lps.push_back(q);
   }
   int carried = 0;
   for (const dense_lp &p : lps) {

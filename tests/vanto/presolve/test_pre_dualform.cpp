@@ -122,7 +122,7 @@ TEST_F(PreDualForm, LpTableThroughTheDual) {
       // Contradictory parallel rows and an unbounded column are proven
       // "infeasible or unbounded" by presolve before any dual is formed.
       ASSERT_TRUE(status_matches(lp->status, p.status)) << lp->status;
-      if (p.status != 1) continue;
+      if (p.status != VNT_STAT_OPTIMAL) continue;
       const user_soln u = read_solution(env, lp, p);
       EXPECT_NEAR(u.obj, p.objval, 1e-9 * (1 + std::fabs(p.objval)));
       expect_kkt(p, u);

@@ -46,7 +46,7 @@ TEST_F(PreDualopt, PresolveRunsByDefaultAndLeavesNoRecord) {
   const dense_lp p = small_lp();
   load(p);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
-  EXPECT_EQ(stat(), 1);
+  EXPECT_EQ(stat(), VNT_STAT_OPTIMAL);
   EXPECT_TRUE(logged("Tried aggregator 1 time.\n")) << results;
   EXPECT_TRUE(logged("Presolve time = ")) << results;
   EXPECT_EQ(lp->presolve, nullptr);
@@ -64,7 +64,7 @@ TEST_F(PreDualopt, NoPresolveLinesWithoutDisplayOrPresolve) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, c.display), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);  // presolve also on a solved problem
     ASSERT_EQ(VNTdualopt(env, lp), 0);
-    EXPECT_EQ(stat(), 1);
+    EXPECT_EQ(stat(), VNT_STAT_OPTIMAL);
     EXPECT_FALSE(logged("Presolve")) << results;
     EXPECT_FALSE(logged("aggregator")) << results;
   }
@@ -111,7 +111,7 @@ TEST_F(PreDualopt, MemoryFailuresOnTheRoad) {
     mem_test_fail_at(0);
     EXPECT_EQ(lp->presolve, nullptr);
     if (st == 0 && warn.find("Insufficient memory for presolve.\n") != std::string::npos) {
-      EXPECT_EQ(stat(), 1);
+      EXPECT_EQ(stat(), VNT_STAT_OPTIMAL);
       ++failures;
       continue;
     }
@@ -164,7 +164,7 @@ TEST_F(PreDualopt, EverythingEliminatedNeedsNoIteration) {
   load(p);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
   EXPECT_TRUE(logged("All rows and columns eliminated.\n")) << results;
-  ASSERT_EQ(stat(), 1);
+  ASSERT_EQ(stat(), VNT_STAT_OPTIMAL);
   EXPECT_EQ(VNTgetitcnt(env, lp), 0);
   expect_kkt(p, read_solution(env, lp, p));
 }
@@ -200,7 +200,7 @@ TEST_F(PreDualopt, IterationsOnTheReducedProblemCount) {
   iteration_calls calls{lp};
   ASSERT_EQ(VNTsetlpcallbackfunc(env, count_iterations, &calls), 0);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
-  ASSERT_EQ(stat(), 1);
+  ASSERT_EQ(stat(), VNT_STAT_OPTIMAL);
   EXPECT_TRUE(logged("Reduced LP has 2 rows, 2 columns, and 4 nonzeros.\n")) << results;
   EXPECT_GT(calls.reduced, 0);
   EXPECT_EQ(calls.user_pass, 0);  // the unpresolved basis is optimal

@@ -315,9 +315,9 @@ TEST_F(Prob, CleanupZeroesSmallValuesOnly) {
   const int beg[] = {0, 3}, cnt[] = {3, 1}, ind[] = {0, 1, 2, 1};
   const double val[] = {5e-10, 1e-9, 3, -2e-10};
   ASSERT_EQ(VNTcopylp(env, lp, 2, 3, 1, obj, rhs, "LRL", beg, cnt, ind, val, lb, ub, rng), 0);
-  lp->status = 1;
+  lp->status = VNT_STAT_OPTIMAL;
   EXPECT_EQ(VNTcleanup(env, lp, 0.0), 0);
-  EXPECT_EQ(lp->status, 1);  // nothing done
+  EXPECT_EQ(lp->status, VNT_STAT_OPTIMAL);  // nothing done
   EXPECT_EQ(VNTcleanup(env, lp, 1e-9), 0);
   const lpdata *d = lp->lpdata;
   EXPECT_EQ(lp->status, 0);
@@ -343,7 +343,7 @@ TEST_F(Prob, CloneCopiesTheModelButNoSolverState) {
   s->objoffset = 2.5;
   s->objname = static_cast<char *>(mem_calloc(4, 1));
   std::memcpy(s->objname, "obj", 4);
-  lp->status = 1;
+  lp->status = VNT_STAT_OPTIMAL;
   ASSERT_EQ(prob_basis_create(lp), 0);
   ASSERT_EQ(prob_soln_create(lp, 2, nullptr), 0);
   lp->gcflags = 4;

@@ -187,7 +187,7 @@ TEST_F(Copy, DerivedRecordsGo) {
   ASSERT_EQ(load(), 0);
   ASSERT_EQ(prob_basis_create(lp), 0);
   ASSERT_EQ(prob_soln_create(lp, 2, nullptr), 0);
-  lp->status = 1;
+  lp->status = VNT_STAT_OPTIMAL;
   ASSERT_EQ(load(), 0);
   EXPECT_EQ(lp->basis, nullptr);
   EXPECT_EQ(lp->soln, nullptr);

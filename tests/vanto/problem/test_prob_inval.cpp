@@ -165,7 +165,7 @@ class Hub : public ProbEnv {
     int st = 0;
     vntlp *lp = prob_create_named(env, &st, "full");
     EXPECT_EQ(st, 0);
-    lp->status = 1;
+    lp->status = VNT_STAT_OPTIMAL;
     lp->lpdata->uniteq = 1;
     EXPECT_EQ(prob_basis_create(lp), 0);
     EXPECT_EQ(prob_soln_create(lp, 2, nullptr), 0);
@@ -196,7 +196,7 @@ class Hub : public ProbEnv {
     lp->pool = blob<solnpool>();
     lp->poolfilters = blob<poolfilterset>();
     g_kkt = prob_create_named(env, &st, "kkt");
-    g_kkt->status = 1;
+    g_kkt->status = VNT_STAT_OPTIMAL;
     return lp;
   }
 

@@ -255,7 +255,7 @@ TEST_F(QcpPresolveApi, UncrushOfAReducedSolution) {
   if (red) {
     ASSERT_EQ(VNTgetnumqconstrs(env, red), 0);
     ASSERT_EQ(VNTlpopt(env, red), 0);
-    ASSERT_EQ(VNTgetstat(env, red), 1);
+    ASSERT_EQ(VNTgetstat(env, red), VNT_STAT_OPTIMAL);
     rx.resize(size_t(VNTgetnumcols(env, red)));
     if (!rx.empty()) {
       ASSERT_EQ(VNTgetx(env, red, rx.data(), 0, int(rx.size()) - 1), 0);

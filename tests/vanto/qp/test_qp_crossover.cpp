@@ -209,7 +209,7 @@ point solve_point(VNTENVptr env, VNTLPptr lp) {
   EXPECT_EQ(VNTprimopt(env, lp), 0);
   int stat = 0;
   EXPECT_EQ(VNTsolution(env, lp, &stat, &p.obj, p.x.data(), p.pi.data(), p.slack.data(), p.dj.data()), 0);
-  EXPECT_EQ(stat, 1);
+  EXPECT_EQ(stat, VNT_STAT_OPTIMAL);
   return p;
 }
 
@@ -309,7 +309,7 @@ TEST_F(QpCrossoverRoad, InteriorStartEndsOptimalWithFewIterations) {
     if (std::string(t.name).rfind("max", 0) == 0) VNTchgobjsen(env, lp, VNT_MAX);
     const point opt = prepare(0.2);
     ASSERT_EQ(VNTprimopt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     double obj = 0;
     VNTgetobjval(env, lp, &obj);
     EXPECT_NEAR(obj, opt.obj, 1e-7 * (1 + std::fabs(opt.obj)));
@@ -355,7 +355,7 @@ TEST_F(QpCrossoverRoad, SeverelyInfeasibleStartFallsBack) {
   EXPECT_NE(warn.find("Warning: severely infeasible primal variable! Pinfeas =   1.000e+00\n"), std::string::npos)
       << warn;
   EXPECT_EQ(out.find("QP crossover."), std::string::npos);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   double obj = 0;
   VNTgetobjval(env, lp, &obj);
   EXPECT_NEAR(obj, opt.obj, 1e-7);
@@ -371,7 +371,7 @@ TEST_F(QpCrossoverRoad, FailedEvaluationWarnsAndStillSolves) {
   ASSERT_EQ(VNTprimopt(env, lp), 0);
   EXPECT_NE(warn.find("Warning: failed to build an initial basis for crossover...\n"), std::string::npos) << warn;
   EXPECT_EQ(out.find("QP crossover."), std::string::npos);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   double obj = 0;
   VNTgetobjval(env, lp, &obj);
   EXPECT_NEAR(obj, -25.0, 1e-9);
@@ -391,7 +391,7 @@ TEST_F(QpCrossoverRoad, QFactorOnlyWithEnoughQColumns) {
     lp = make_qp(env, 2, m, A, sense.c_str(), rhs, {-2, -3}, {0, 0}, {5, 5}, {2, 1, 1, 2});
     prepare(0.2);
     ASSERT_EQ(VNTprimopt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     EXPECT_NE(out.find("\nQP crossover.\n"), std::string::npos);
     if (m == 1) {
       EXPECT_EQ(lp->qp->qfac, nullptr);
@@ -439,7 +439,7 @@ TEST_F(QpCrossoverRoad, BarrierWithCrossover) {
     lp = fresh;
     out.clear();
     ASSERT_EQ(VNThybbaropt(env, lp, method), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     double obj = 0;
     VNTgetobjval(env, lp, &obj);
     EXPECT_NEAR(obj, opt.obj, 1e-8 * (1 + std::fabs(opt.obj)));

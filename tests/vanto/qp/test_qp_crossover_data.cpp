@@ -65,8 +65,8 @@ TEST_P(QpCrossoverData, BarrierAndCrossoverGiveAnOptimalBasis) {
   } else {
     ASSERT_EQ(rc, 0);
     const int stat = VNTgetstat(env, lp);
-    EXPECT_EQ(stat, 1);
-    if (stat == 1) {
+    EXPECT_EQ(stat, VNT_STAT_OPTIMAL);
+    if (stat == VNT_STAT_OPTIMAL) {
       double obj = 0;
       VNTgetobjval(env, lp, &obj);
       obj += mps_objective_constant(path);
@@ -141,7 +141,7 @@ TEST(QpCrossoverCallbackData, CalledAboutEveryHundredSuperbasics) {
   VNTsetlpcallbackfunc(env, count_calls, &cc);
   ASSERT_EQ(VNThybbaropt(env, lp, 'p'), 0);
   VNTsetlpcallbackfunc(env, nullptr, nullptr);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   const size_t p = out.find("  Primal and Dual:  Fixing ");
   ASSERT_NE(p, std::string::npos) << out;
   const long long fixing = std::atoll(out.c_str() + p + std::strlen("  Primal and Dual:  Fixing "));

@@ -258,7 +258,7 @@ TEST_F(QpKernel, RetriesWithoutRatioTestClaimNoUnboundedness) {
     s->partnerpos = pos(D0);
     kkt->status = 0;
     EXPECT_EQ(qp_pivot_with_retry(env, kkt, X0), 0) << c.d0;
-    EXPECT_NE(kkt->status, 2) << c.d0;
+    EXPECT_NE(kkt->status, VNT_STAT_UNBOUNDED) << c.d0;
     EXPECT_EQ(kkt->status, c.status) << c.d0;
     EXPECT_EQ(sol->varstat[X0], QP_AT_LOWER) << c.d0;  // no pivot was made
     VNTfreeprob(env, &lp);

@@ -218,7 +218,7 @@ TEST_F(QpPresolve, SeparableFormOfANonDiagonalQ) {
   // that passes the KKT check (reduced costs recomputed with Qx).
   VNTsetintparam(env, VNT_PARAM_QPMETHOD, 0);
   ASSERT_EQ(VNTqpopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   double obj = 0;
   const std::vector<double> x = solution(&obj);
   EXPECT_NEAR(obj, direct_obj, 1e-6);
@@ -266,7 +266,7 @@ TEST_F(QpPresolve, OutcomesOfThePresolveRoad) {
     errors.clear();
     VNTsetintparam(env, VNT_PARAM_QPMETHOD, method);
     EXPECT_EQ(VNTqpopt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 3);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_INFEASIBLE);
     EXPECT_EQ(errors, "");
   }
   // A Q that is not convex is refused before the barrier iterates.
@@ -323,7 +323,7 @@ TEST_F(QpPresolve, PresolveThatRemovesEveryQColumn) {
     VNTsetintparam(env, VNT_PARAM_ADVIND, 0);
     VNTsetintparam(env, VNT_PARAM_QPMETHOD, method);
     ASSERT_EQ(VNTqpopt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     double obj = 0;
     const std::vector<double> x = solution(&obj);
     EXPECT_NEAR(obj, 5, 1e-9);
@@ -478,14 +478,14 @@ TEST_F(QpPresolve, MappedBackSolutionsMatchTheDirectSolve) {
       VNTsetintparam(env, VNT_PARAM_QPMETHOD, method);
       VNTsetintparam(env, VNT_PARAM_PREIND, 0);
       ASSERT_EQ(VNTqpopt(env, lp), 0);
-      ASSERT_EQ(VNTgetstat(env, lp), 1);
+      ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
       double direct_obj = 0;
       const std::vector<double> direct = solution(&direct_obj);
       prob_free_soln(lp);
       prob_free_basis(lp);
       VNTsetintparam(env, VNT_PARAM_PREIND, 1);
       ASSERT_EQ(VNTqpopt(env, lp), 0);
-      ASSERT_EQ(VNTgetstat(env, lp), 1);
+      ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
       double obj = 0;
       const std::vector<double> x = solution(&obj);
       const double tol = method == 0 ? 1e-6 : 1e-9;

@@ -90,15 +90,15 @@ TEST_P(QpPresolveData, PresolveKeepsStatusAndObjective) {
   const run_result off = solve(env, path, c.method, 0);
   const run_result on = solve(env, path, c.method, 1);
   EXPECT_EQ(on.rc, off.rc);
-  if (off.stat == 1 || on.stat != 1) {
+  if (off.stat == VNT_STAT_OPTIMAL || on.stat != VNT_STAT_OPTIMAL) {
     EXPECT_EQ(on.stat, off.stat);
   }
-  if (on.stat == 1 && off.stat == 1) {
+  if (on.stat == VNT_STAT_OPTIMAL && off.stat == VNT_STAT_OPTIMAL) {
     EXPECT_NEAR(on.obj, off.obj, 1e-6 * std::fmax(1.0, std::fabs(off.obj)));
   }
   // The presolved run may solve what the run without presolve leaves
   // unfinished (the primal method on mosarqp1); then to the published value.
-  if (on.stat == 1 && off.stat != 1) {
+  if (on.stat == VNT_STAT_OPTIMAL && off.stat != VNT_STAT_OPTIMAL) {
     const double obj = on.obj + mps_objective_constant(path), ref = c.row.optimum();
     EXPECT_LE(std::fabs(obj - ref) / std::fmax(1.0, std::fabs(ref)), 1e-6) << "objective " << obj;
   }
@@ -139,8 +139,8 @@ TEST_P(QpBarrierData, SolvesToThePublishedOptimum) {
     const double ref = c.row.optimum();
     const double err = optimal_absolute(c.row.name) ? std::fabs(obj - ref)
                                                      : std::fabs(obj - ref) / std::fmax(1.0, std::fabs(ref));
-    EXPECT_EQ(stat, 1);
-    if (stat == 1) {
+    EXPECT_EQ(stat, VNT_STAT_OPTIMAL);
+    if (stat == VNT_STAT_OPTIMAL) {
       EXPECT_LE(err, 1e-6) << "objective " << obj << " reference " << ref;
       const qp_kkt_report k = qp_kkt_check(env, lp);
       EXPECT_LE(k.primal, 1e-6);

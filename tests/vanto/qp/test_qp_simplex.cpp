@@ -112,7 +112,7 @@ TEST_F(QpSimplex, SolvesAndPassesTheKktCheck) {
     SCOPED_TRACE(method);
     three_columns();
     ASSERT_EQ(solve(method), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     double obj = 0, x[3];
     ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
     EXPECT_NEAR(obj, -11, 1e-9);
@@ -143,7 +143,7 @@ TEST_F(QpSimplex, RandomQpsAgreeBetweenTheMethods) {
     SCOPED_TRACE(seed);
     random_qp(12 + int(seed), 6, seed);
     ASSERT_EQ(solve(1), 0);
-    ASSERT_EQ(VNTgetstat(env, lp), 1);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     double primal = 0, dual = 0;
     VNTgetobjval(env, lp, &primal);
     const qp_kkt_report k = qp_kkt_check(env, lp);
@@ -154,7 +154,7 @@ TEST_F(QpSimplex, RandomQpsAgreeBetweenTheMethods) {
     lp = VNTcreateprob(env, &st, "qp");
     random_qp(12 + int(seed), 6, seed);
     ASSERT_EQ(solve(2), 0);
-    ASSERT_EQ(VNTgetstat(env, lp), 1);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     VNTgetobjval(env, lp, &dual);
     EXPECT_NEAR(primal, dual, 1e-8 * (1 + std::fabs(primal)));
   }
@@ -253,7 +253,7 @@ TEST_F(QpSimplex, StatusTable) {
     if (c.rc == VNTERR_Q_NOT_POS_DEF) {
       EXPECT_NE(errors.find("Q in objective is not positive semi-definite"), std::string::npos);
     }
-    if (c.stat == 13) {
+    if (c.stat == VNT_STAT_ABORT_USER) {
       EXPECT_EQ(callbacks, 1);
     }
     VNTsetlpcallbackfunc(env, nullptr, nullptr);
@@ -272,7 +272,7 @@ TEST_F(QpSimplex, SingularUserBasisRunsOnceMoreFromTheDefaultStart) {
     warnings.clear();
     VNTsetintparam(env, VNT_PARAM_ADVIND, 1);
     ASSERT_EQ(solve(method), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     size_t count = 0;
     for (size_t p = warnings.find("Advanced basis is singular.\n"); p != std::string::npos;
          p = warnings.find("Advanced basis is singular.\n", p + 1))
@@ -315,7 +315,7 @@ TEST_F(QpSimplex, BoundChangeRefreshesTheKktProblemAndWarmStartIsShorter) {
     lp = VNTcreateprob(env, &st, "qp");
     random_qp(40, 20, 11);
     ASSERT_EQ(solve(method), 0);
-    ASSERT_EQ(VNTgetstat(env, lp), 1);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     double x[40];
     VNTgetx(env, lp, x, 0, 39);
     // Cut the largest value in half.
@@ -330,7 +330,7 @@ TEST_F(QpSimplex, BoundChangeRefreshesTheKktProblemAndWarmStartIsShorter) {
     VNTsetintparam(env, VNT_PARAM_ADVIND, 1);
     ASSERT_EQ(solve(method), 0);
     EXPECT_EQ(qp_kkt_layout(lp->qp->kktlp)->boundsok, 1);
-    ASSERT_EQ(VNTgetstat(env, lp), 1);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     const int warm = VNTgetitcnt(env, lp);
     double warmobj = 0;
     VNTgetobjval(env, lp, &warmobj);
@@ -369,7 +369,7 @@ TEST_F(QpSimplex, EveryQpMethodSolves) {
     lp = VNTcreateprob(env, &st, "qp");
     three_columns();
     ASSERT_EQ(solve(method), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     double obj = 0;
     VNTgetobjval(env, lp, &obj);
     EXPECT_NEAR(obj, -11, r.tol);
@@ -393,7 +393,7 @@ TEST_F(QpSimplex, RangeColumnBoundsGoToTheSlackOfTheirOwnRow) {
   ASSERT_EQ(VNTcopyquad(env, lp, qb, qc, qi, qv), 0);
   VNTsetintparam(env, VNT_PARAM_SCAIND, -1);
   ASSERT_EQ(solve(2), 0);
-  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   vntlp *kkt = lp->qp->kktlp;
   ASSERT_NE(kkt, nullptr);
   // Widen the range column's bounds in place (a range change through the
@@ -410,7 +410,7 @@ TEST_F(QpSimplex, RangeColumnBoundsGoToTheSlackOfTheirOwnRow) {
   EXPECT_EQ(kkt->lpdata->ub[3], 4);
   EXPECT_EQ(qp_kkt_layout(kkt)->boundsok, 1);
   ASSERT_EQ(solve(2), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   const qp_kkt_report k = qp_kkt_check(env, lp);
   EXPECT_LE(std::max({k.primal, k.bounds, k.station, k.sign}), 1e-9);
 }

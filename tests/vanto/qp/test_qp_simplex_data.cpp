@@ -80,15 +80,15 @@ void solve_and_check(const qp_case &c) {
     const double ref = c.row.optimum();
     const double err = optimal_absolute(c.row.name) ? std::fabs(obj - ref) : std::fabs(obj - ref) / std::fmax(1.0, std::fabs(ref));
     // Never optimal with a wrong objective.
-    if (stat == 1) {
+    if (stat == VNT_STAT_OPTIMAL) {
       EXPECT_LE(err, 1e-6) << "objective " << obj << " reference " << ref;
     }
     if (c.method == 1 && kPrimalOpen.count(c.row.name)) {
-      EXPECT_NE(stat, 1) << "solved now: take it off the open list";
+      EXPECT_NE(stat, VNT_STAT_OPTIMAL) << "solved now: take it off the open list";
     } else {
-      EXPECT_EQ(stat, 1);
+      EXPECT_EQ(stat, VNT_STAT_OPTIMAL);
     }
-    if (stat == 1) {
+    if (stat == VNT_STAT_OPTIMAL) {
       const qp_kkt_report k = qp_kkt_check(env, lp);
       EXPECT_LE(k.primal, 1e-6);
       EXPECT_LE(k.bounds, 1e-6);

@@ -151,9 +151,9 @@ TEST_F(QpLogLine, UnscaledCheckTurnsOptimalIntoFive) {
   ASSERT_EQ(qp_recompute_basic_solution(env, kkt), 0);
   kkt->lpdata->ub[X0] = kkt->lpdata->lb[X0] = 0.0;
   sol->xbasic[pos(D0)] = -5;
-  kkt->status = 1;
+  kkt->status = VNT_STAT_OPTIMAL;
   qp_check_unscaled_infeasibility(env, kkt);
-  EXPECT_EQ(kkt->status, 1);
+  EXPECT_EQ(kkt->status, VNT_STAT_OPTIMAL);
 }
 
 }  // namespace

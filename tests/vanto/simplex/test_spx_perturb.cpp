@@ -110,8 +110,8 @@ TEST(SpxPerturb, DualShiftRules) {
     EXPECT_EQ(f.ps.nshift, c.accepted);
     // The cost moved by the shift, the way that gives the new reduced cost.
     const double dc = f.t.lp->dual->cost[j] - c0;
-    EXPECT_NEAR(c.status == 2 ? dc : -dc, c.d - c.after, 1e-15);
-    if (c.status != 3) {
+    EXPECT_NEAR(c.status == VSTAT_UPPER ? dc : -dc, c.d - c.after, 1e-15);
+    if (c.status != VSTAT_FREE) {
       EXPECT_NEAR(f.measure(), z0, 1e-12);
     }
   }
@@ -141,7 +141,7 @@ TEST(SpxPerturb, ShiftHookAndRemovalOfShifts) {
   EXPECT_EQ(h.shift(h.ctx, 6, &want), 1);
   // Removal of shifts only: costs back, tolerance shrunk, shifting off after
   // an infeasible run.
-  f.t.lp->status = 3;
+  f.t.lp->status = VNT_STAT_INFEASIBLE;
   f.out.clear();
   const double tol = f.t.lp->dual->opttol2;
   spx_dual_perturb_remove(&f.ps, f.t.env, f.t.lp);
@@ -241,7 +241,7 @@ TEST(SpxPerturb, PrimalShiftRules) {
   EXPECT_EQ(f.ps.nshift, 3);
   // Removal of shifts only: bounds back, floor shrunk, shifting off after an
   // unbounded run.
-  f.t.lp->status = 2;
+  f.t.lp->status = VNT_STAT_UNBOUNDED;
   f.out.clear();
   spx_primal_perturb_remove(&f.ps, f.t.env, f.t.lp, w.pw);
   EXPECT_EQ(f.out, "Removing shift (3).\n");

@@ -105,11 +105,11 @@ TEST_F(Pivoting, PrimalPivotSequenceReachesTheOptimum) {
       const double want = reference_optimum(p);
       reload(p, scaind);
       ASSERT_EQ(VNTsetphase2(env, lp), 0);
-      EXPECT_EQ(VNTgetstat(env, lp), 13);
+      EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_USER);
       int pivots = 0;
       for (int q = dantzig_candidate(p); q != NONE && pivots < 200; q = dantzig_candidate(p), ++pivots) {
         ASSERT_EQ(VNTpivot(env, lp, q, NONE, 0), 0) << "pivot " << pivots << " entering " << q;
-        ASSERT_EQ(VNTgetstat(env, lp), 13);
+        ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_USER);
       }
       EXPECT_GT(pivots, 0);
       double z = 0;
@@ -118,7 +118,7 @@ TEST_F(Pivoting, PrimalPivotSequenceReachesTheOptimum) {
       // The basis the pivots reached is optimal: the dual simplex needs no
       // further iteration from it.
       ASSERT_EQ(VNTdualopt(env, lp), 0);
-      EXPECT_EQ(VNTgetstat(env, lp), 1);
+      EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
       EXPECT_EQ(VNTgetitcnt(env, lp), 0);
     }
 }
@@ -132,7 +132,7 @@ TEST_F(Pivoting, DualPivotSequenceReachesTheOptimum) {
   const int m = 2;
   int pivots = 0;
   for (; pivots < 10; ++pivots) {
-    if (pivots > 0) { EXPECT_EQ(VNTgetstat(env, lp), 13); }
+    if (pivots > 0) { EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_USER); }
     std::vector<int> head(m);
     std::vector<double> x(m), slack(m);
     if (pivots == 0) { ASSERT_EQ(VNTsetphase2(env, lp), 0); }
@@ -229,7 +229,7 @@ TEST_F(Pivoting, PrimalRatioMatchesBruteForce) {
         const double got = movable > 0 ? up : down;
         const int gotleave = movable > 0 ? ul : dl, gotstat = movable > 0 ? ust : dst;
         if (b.step >= 1e75) {
-          EXPECT_EQ(gotstat, 2) << "column " << j;
+          EXPECT_EQ(gotstat, VNT_STAT_UNBOUNDED) << "column " << j;
         } else {
           EXPECT_EQ(gotstat, 0) << "column " << j;
           EXPECT_NEAR(got, b.step, 1e-7 * (1 + b.step)) << "column " << j;
@@ -278,8 +278,8 @@ TEST_F(Pivoting, DualRatioMatchesBruteForce) {
       int who = NONE;
       auto consider = [&](double a, int stat, double d, int ext) {
         if (std::fabs(a) <= 1e-8) return;
-        if (stat == 0 && a * want_sign <= 0) return;
-        if (stat == 2 && a * want_sign >= 0) return;
+        if (stat == VSTAT_LOWER && a * want_sign <= 0) return;
+        if (stat == VSTAT_UPPER && a * want_sign >= 0) return;
         const double t = std::fabs(d) / std::fabs(a);
         if (t < best - 1e-12) {
           best = t;
@@ -297,7 +297,7 @@ TEST_F(Pivoting, DualRatioMatchesBruteForce) {
       const int gotwho = tolower ? upn : dn, gotstat = tolower ? us : ds;
       (tolower ? want_up : want_down).push_back(best);
       if (who == NONE) {
-        EXPECT_EQ(gotstat, 2);
+        EXPECT_EQ(gotstat, VNT_STAT_UNBOUNDED);
       } else {
         EXPECT_EQ(gotstat, 0) << "position " << q;
         EXPECT_NEAR(got, best, 1e-9 * (1 + best)) << "position " << q;
@@ -350,7 +350,7 @@ TEST_F(PivotCodes, MdleaveCodes) {
   reload(two_by_two(), -1);
   int col[1] = {0};
   EXPECT_EQ(VNTmdleave(env, lp, col, 1, d, u), VNTERR_INDEX_NOT_BASIC);  // slack basis: column 0 nonbasic
-  EXPECT_EQ(VNTgetstat(env, lp), 13);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_USER);
 }
 
 TEST_F(PivotCodes, PivotRefusals) {
@@ -375,7 +375,7 @@ TEST_F(PivotCodes, PivotRefusals) {
   ASSERT_EQ(VNTpivot(env, lp, 0, 0, 2), 0);
   ASSERT_EQ(VNTgetbase(env, lp, cs.data(), rs.data()), 0);
   EXPECT_EQ(cs, (std::vector<int>{2, 0}));
-  EXPECT_EQ(VNTgetstat(env, lp), 13);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_USER);
   // A slack leaves at status 0 whatever leavestat says.
   ASSERT_EQ(VNTpivot(env, lp, 1, -1, 2), 0);
   ASSERT_EQ(VNTgetbase(env, lp, cs.data(), rs.data()), 0);
@@ -457,7 +457,7 @@ TEST_F(PivotCodes, RowsPivotedIn) {
   results.clear();
   const int rows[] = {0, 2};
   ASSERT_EQ(VNTpivotin(env, lp, rows, 2), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 6);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_NUM_BEST);
   EXPECT_EQ(VNTgetmethod(env, lp), 8);
   EXPECT_EQ(results, moved == 1 ? "1 row pivoted in.\n" : "2 rows pivoted in.\n");
   std::vector<int> head(3);
@@ -502,7 +502,7 @@ TEST_F(PivotCodes, PivotInAndOutChecks) {
       EXPECT_EQ(VNTgetstat(env, lp), status_before);  // nothing happened
     } else {
       EXPECT_EQ(warnings, "");
-      EXPECT_EQ(VNTgetstat(env, lp), 6);  // ran through and moved nothing
+      EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_NUM_BEST);  // ran through and moved nothing
     }
   }
 }
@@ -534,7 +534,7 @@ TEST_F(PivotCodes, FixedColumnPivotedOut) {
   EXPECT_EQ(results, "One variable pivoted out.\n");
   ASSERT_EQ(VNTgetbase(env, lp, cs.data(), rs.data()), 0);
   EXPECT_NE(cs[1], 1);
-  EXPECT_EQ(VNTgetstat(env, lp), 6);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_NUM_BEST);
   EXPECT_EQ(VNTgetmethod(env, lp), 9);
   warnings.clear();
   ASSERT_EQ(VNTpivotout(env, lp, col1, 1), 0);

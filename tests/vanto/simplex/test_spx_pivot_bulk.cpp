@@ -150,7 +150,7 @@ TEST_F(BulkPivot, PassMatchesTheReferenceWalk) {
   }
   // A warm primal run from the pass's basis reaches the optimum.
   ASSERT_EQ(VNTprimopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
 }
 
 // With scaling the order may differ, the pass's guarantees stay.

@@ -34,16 +34,16 @@ class FeasCheck : public LpOptTest {
 TEST_F(FeasCheck, OptimalBasesPass) {
   for (int scaind : {-1, 1})
     for (const dense_lp &p : lp_table()) {
-      if (p.status != 1) continue;
+      if (p.status != VNT_STAT_OPTIMAL) continue;
       SCOPED_TRACE(p.name + (scaind == 1 ? " scaled" : " unscaled"));
       reload(p, scaind);
       ASSERT_EQ(VNTdualopt(env, lp), 0);
-      ASSERT_EQ(VNTgetstat(env, lp), 1);
+      ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
       const outcome o = check_all();
       EXPECT_EQ(o.pinf, NONE);
       EXPECT_EQ(o.dinf, NONE);
       EXPECT_EQ(o.feasible, 1);
-      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.status, VNT_STAT_OPTIMAL);
     }
 }
 

@@ -90,7 +90,7 @@ class SpxTol : public SpxEnv {
     lpsoln *s = lp->soln;
     s->available = 1;
     s->method = 2;
-    lp->status = 1;
+    lp->status = VNT_STAT_OPTIMAL;
     const int head[] = {0, 1, 4};
     const double x[] = {2, 3, 1};
     for (int i = 0; i < 3; ++i) {
@@ -135,7 +135,7 @@ TEST_F(SpxTol, EndOfRunMeasureAndFlags) {
          lp->soln->dj[2] = -1;
        }, 5, 0, 0},
       {"not optimal", [](vntlp *lp) {
-         lp->status = 3;
+         lp->status = VNT_STAT_INFEASIBLE;
          lp->soln->xbasic[0] = -1;
        }, 3, -1, -1},
   };
@@ -154,7 +154,7 @@ TEST_F(SpxTol, EndOfRunMeasureAndFlags) {
   vntlp *lp = basic_lp();
   lp->soln->dj[2] = 7.0;
   lp->soln->xbasic[0] = -0.25;
-  lp->status = 6;
+  lp->status = VNT_STAT_NUM_BEST;
   spx_max_primal_infeas(env, lp);
   EXPECT_EQ(lp->soln->infeas[INFEAS_PRIMAL_SCALED], 0.25);
   EXPECT_EQ(lp->soln->infeas[INFEAS_PRIMAL], 0.25);
@@ -172,7 +172,7 @@ TEST_F(SpxTol, UnscaledInfeasibilityAloneTurnsOptimalIntoStatusFive) {
   lp->lpdata->colscale = nullptr;
   EXPECT_EQ(lp->soln->infeas[INFEAS_PRIMAL_SCALED], 5e-7);
   EXPECT_EQ(lp->soln->infeas[INFEAS_PRIMAL], 5e-7 / 0.1);
-  EXPECT_EQ(lp->status, 5);
+  EXPECT_EQ(lp->status, VNT_STAT_OPTIMAL_INFEAS);
   EXPECT_EQ(lp->soln->pfeas, 0);
   EXPECT_EQ(lp->soln->dfeas, 1);
 }

@@ -68,7 +68,7 @@ TEST_P(SensAgree, ObjectiveMethodsGiveTheSameRanges) {
   lp = load(0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
-  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
   std::vector<double> bl(static_cast<size_t>(n)), bu(static_cast<size_t>(n)), fl(static_cast<size_t>(n)), fu(static_cast<size_t>(n)), el(static_cast<size_t>(n)), eu(static_cast<size_t>(n));
   ASSERT_EQ(sens_obj_ranges_btran(env, lp, 0, n - 1, nullptr, bl.data(), bu.data()), 0);
@@ -102,7 +102,7 @@ TEST_P(SensAgree, ScaledAndUnscaledModelsGiveTheSameRanges) {
   lp = load(0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
-  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   ASSERT_TRUE(prob_is_scaled(lp)) << "the default scaling is active on the instance";
   const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
   std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m));

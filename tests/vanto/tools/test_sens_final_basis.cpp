@@ -88,7 +88,7 @@ TEST_P(FinalBasis, EveryRoadLeavesAFactorOfTheUserBasis) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, r.preind), 0);
     ASSERT_EQ(r.opt(env, lp), 0);
     SCOPED_TRACE(std::string(r.name) + " PREIND " + std::to_string(r.preind));
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     ASSERT_NE(lp->soln, nullptr);
     EXPECT_TRUE(lp->soln->method == 1 || lp->soln->method == 2) << lp->soln->method;
     ASSERT_TRUE(prob_has_factor(lp));

@@ -59,7 +59,7 @@ class SensNetlib : public DataModelTest<oracle_case> {
     }
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, GetParam().preind), 0);
     ASSERT_EQ(optimize(), 0);
-    ASSERT_EQ(VNTgetstat(env, lp), 1);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     cstat.resize(static_cast<size_t>(n));
     rstat.resize(static_cast<size_t>(m));
     ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
@@ -127,7 +127,7 @@ class SensNetlib : public DataModelTest<oracle_case> {
       const double in = e - dir * std::min(std::fabs(v - e), 1e-7 * scale);
       set(in);
       const outcome a = resolve(objective);
-      EXPECT_TRUE(a.itcnt == 0 && a.stat == 1 && a.same)
+      EXPECT_TRUE(a.itcnt == 0 && a.stat == VNT_STAT_OPTIMAL && a.same)
           << what << (side ? " upper" : " lower") << " end " << e << " (value " << v << "), inside at " << in
           << ": " << a.itcnt << " iterations, status " << a.stat;
       // The end meets the cap up to the rounding of the ranging arithmetic.
@@ -139,7 +139,7 @@ class SensNetlib : public DataModelTest<oracle_case> {
       const double out = e + dir * 1e-4 * scale;
       set(out);
       const outcome b = resolve(objective);
-      EXPECT_TRUE(b.itcnt > 0 || b.stat != 1 || !b.same)
+      EXPECT_TRUE(b.itcnt > 0 || b.stat != VNT_STAT_OPTIMAL || !b.same)
           << what << (side ? " upper" : " lower") << " end " << e << " (value " << v << "), outside at " << out
           << ": the basis stays";
       ++checked;

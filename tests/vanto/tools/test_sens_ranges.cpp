@@ -71,7 +71,7 @@ TEST_F(SensRanges, KnownRangesOfASmallLp) {
     for (auto opt : {VNTdualopt, VNTprimopt}) {
       SCOPED_TRACE(scaind);
       solve(three_rows(), opt, scaind);
-      ASSERT_EQ(VNTgetstat(env, lp), 1);
+      ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
       rhs(0, 2);
       // x = (2 b1 - b0) / 5 and y = (3 b0 - b1) / 5 stay nonnegative.
       EXPECT_NEAR(rhs_lo[0], 2, 1e-9);
@@ -109,7 +109,7 @@ TEST_F(SensRanges, EqualityRowSitsAtTheLimitItsDualAsksFor) {
   for (double c : {1.0, -1.0}) {
     p.obj = {c};
     solve(p);
-    ASSERT_EQ(VNTgetstat(env, lp), 1);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     expect_quad(limits(0), c > 0 ? quad{0, 2, 2, 1e20} : quad{-1e20, 2, 2, 5});
   }
 }
@@ -119,7 +119,7 @@ TEST_F(SensRanges, MaximisationMirrorsTheObjectiveRanges) {
   p.objsen = -1;
   p.obj = {1, 1};
   solve(p);
-  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   EXPECT_NEAR(obj(0).first, 0.5, 1e-9);
   EXPECT_NEAR(obj(0).second, 3, 1e-9);
   EXPECT_NEAR(obj(1).first, 1.0 / 3, 1e-9);
@@ -143,7 +143,7 @@ dense_lp edge_lp() {
 
 TEST_F(SensRanges, EdgeCasesOfTheSteps) {
   solve(edge_lp());
-  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   rhs(0, 2);
   // Row 1 moves the free basic f only: no finite limit.
   EXPECT_EQ(rhs_lo[1], -1e20);
@@ -175,7 +175,7 @@ TEST_F(SensRanges, TinyLimitsBecomeZero) {
   p.rhs = {1};
   p.sense = "G";
   solve(p);
-  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   rhs(0, 0);
   EXPECT_EQ(rhs_lo[0], 0.0);
   EXPECT_EQ(rhs_hi[0], 1e20);
@@ -222,13 +222,13 @@ dense_lp unbounded() {
   p.a = {{1, -1}};
   p.rhs = {1};
   p.sense = "L";
-  p.status = 2;
+  p.status = VNT_STAT_UNBOUNDED;
   return p;
 }
 
 TEST_F(SensRanges, UnboundedPrimalSolutionHasNoObjectiveRange) {
   solve(unbounded(), VNTprimopt);
-  ASSERT_EQ(VNTgetstat(env, lp), 2);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_UNBOUNDED);
   ASSERT_NE(lp->soln->method, 2);
   double l[2], u[2];
   ASSERT_EQ(VNTobjsa(env, lp, 0, 1, l, u), 0);
@@ -239,7 +239,7 @@ TEST_F(SensRanges, UnboundedPrimalSolutionHasNoObjectiveRange) {
   EXPECT_EQ(VNTrhssa(env, lp, 0, 0, l, u), 0);
   // The dual simplex's unbounded solution has no ranges.
   solve(unbounded(), VNTdualopt);
-  if (VNTgetstat(env, lp) == 2 && lp->soln->method == 2) {
+  if (VNTgetstat(env, lp) == VNT_STAT_UNBOUNDED && lp->soln->method == 2) {
     EXPECT_EQ(VNTrhssa(env, lp, 0, 0, l, u), VNTERR_NO_SENSIT);
     EXPECT_EQ(VNTobjsa(env, lp, 0, 1, l, u), VNTERR_NO_SENSIT);
   }
@@ -255,7 +255,7 @@ dense_lp infeasible() {
   p.a = {{1}, {1}};
   p.rhs = {2, 1};
   p.sense = "GL";
-  p.status = 3;
+  p.status = VNT_STAT_INFEASIBLE;
   return p;
 }
 
@@ -288,7 +288,7 @@ TEST_F(SensRanges, PreconditionsInTheirOrder) {
   // The dual simplex proving infeasibility: no query answers, and the
   // objective query tests the status before the factor.
   solve(infeasible(), VNTdualopt);
-  ASSERT_EQ(VNTgetstat(env, lp), 3);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_INFEASIBLE);
   EXPECT_EQ(VNTrhssa(env, lp, 0, 1, l, u), VNTERR_NO_SENSIT);
   EXPECT_EQ(VNTboundsa(env, lp, 0, 0, q[0], q[1], q[2], q[3]), VNTERR_NO_SENSIT);
   EXPECT_EQ(VNTErangesa(env, lp, 0, 1, q[0], q[1], q[2], q[3]), VNTERR_NO_SENSIT);
@@ -301,7 +301,7 @@ TEST_F(SensRanges, PreconditionsInTheirOrder) {
   // The primal simplex ending infeasible: the three feasibility queries
   // answer (limits in infeasible mode), the objective query does not.
   solve(infeasible(), VNTprimopt);
-  ASSERT_EQ(VNTgetstat(env, lp), 3);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_INFEASIBLE);
   ASSERT_EQ(lp->soln->method, 1);
   EXPECT_EQ(VNTrhssa(env, lp, 0, 1, l, u), 0);
   EXPECT_EQ(VNTboundsa(env, lp, 0, 0, q[0], q[1], q[2], q[3]), 0);
@@ -366,7 +366,7 @@ dense_lp wide_range() {
 
 TEST_F(SensRanges, QueriesChangeNothing) {
   solve(wide_range(), VNTdualopt, 1);
-  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   const int m = 5, n = 5;
   struct snapshot {
     std::vector<double> x, pi, slack, dj, binv;

@@ -195,7 +195,7 @@ TEST_F(CholParallel, TerminateAbandonsTheRunAndTheNextStartsClean) {
     columns = 0;
     flag = 0;
     const run_result stopped = factor_on(4, &req);
-    EXPECT_EQ(stopped.status, 13);
+    EXPECT_EQ(stopped.status, VNT_STAT_ABORT_USER);
     // Panels after the stop were abandoned, never factored.
     int abandoned = 0;
     for (int j = 0; j < f->dim; j = f->panelmap[j] + 1) abandoned += f->paneldone[j] < 0;

@@ -596,7 +596,7 @@ std::thread::id g_main_thread;
 // inside the parallel search, not at the root); the callbacks run one at a
 // time under the run mutex.
 int VNTAPI arm_memory_fault(VNTCENVptr, void *, int wherefrom, void *) {
-  if (wherefrom == 101 && std::this_thread::get_id() != g_main_thread && ++g_mipcb_calls == g_arm_at)
+  if (wherefrom == VNT_CALLBACK_MIP && std::this_thread::get_id() != g_main_thread && ++g_mipcb_calls == g_arm_at)
     mem_test_fail_at(1);
   return 0;
 }
@@ -739,7 +739,7 @@ TEST(BcParallelStop, NodeLimitEndsCleanly) {
 
 int g_calls = 0;
 int VNTAPI abort_after_some(VNTCENVptr, void *, int wherefrom, void *) {
-  if (wherefrom == 101 && ++g_calls > 30) return 1;
+  if (wherefrom == VNT_CALLBACK_MIP && ++g_calls > 30) return 1;
   return 0;
 }
 
