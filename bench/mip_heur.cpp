@@ -309,7 +309,6 @@ void print_num(double v, const char *fmt) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  heur_install_hooks();
   wrap_all(std::make_integer_sequence<int, HEUR_NUM_IDS>{});
   double tilim = 10;
   bool peer = false;

@@ -63,6 +63,13 @@ struct coverguard {
   ~coverguard() { ws->cover = nullptr; }
 };
 
+// Frees the LP-based cover separator's record when the slot's last holder
+// lets go of it.
+void release_enumcover_slot(void *object, detclock *) {
+  auto *d = static_cast<enumcoverdata *>(object);
+  cut_free_enumcover_data(&d);
+}
+
 }  // namespace
 
 int cut_sep_covers(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
@@ -206,7 +213,8 @@ int cut_cover_root_setup(vntenv *env, vntlp *nodelp, mipstate *state, const doub
     const int64_t room = std::min<int64_t>(30 * int64_t(ws->modelnz > 0 ? ws->modelnz : 1), CUT_ENUMCOVER_MASK_CAP);
     st = cut_enumcover_root_setup(env, ws, p, marks, room, &d);
     // Thread copies of the state read the record through its slot.
-    if (d && !mip_shared_set_enumcover(state, d)) cut_free_enumcover_data(&d);
+    if (d && !mip_shared_set(state, MIP_SLOT_ENUMCOVER, d, release_enumcover_slot, nullptr))
+      cut_free_enumcover_data(&d);
   }
   cut_workspace_free(&ws);
   if (st) {

@@ -145,7 +145,7 @@ const mcfnetworklist *mip_state_mcf_networks(const mipstate *s);
 const mcfnetworklist *mip_state_offer_mcf_networks(mipstate *s, mcfnetworklist *list);
 // Drops the state's list (freed with its last reference).
 void mip_state_release_mcf_networks(mipstate *s);
-// The slot's release function (installed with the state's cut hooks).
+// The slot's release function (given with the list).
 void cut_release_mcf_slot(void *object, detclock *clock);
 
 // ---- detection steps ------------------------------------------------------

@@ -360,13 +360,13 @@ const mcfnetworklist *mip_state_mcf_networks(const mipstate *s) {
 
 void mip_state_release_mcf_networks(mipstate *s) { mip_shared_release(s, MIP_SLOT_MCF, nullptr); }
 
-const mcfnetworklist *mip_state_offer_mcf_networks(mipstate *s, mcfnetworklist *list) {
-  return static_cast<const mcfnetworklist *>(mip_shared_offer(s, MIP_SLOT_MCF, list, nullptr));
-}
-
 void cut_release_mcf_slot(void *object, detclock *) {
   auto *l = static_cast<mcfnetworklist *>(object);
   cut_free_mcf_network(&l);
+}
+
+const mcfnetworklist *mip_state_offer_mcf_networks(mipstate *s, mcfnetworklist *list) {
+  return static_cast<const mcfnetworklist *>(mip_shared_offer(s, MIP_SLOT_MCF, list, cut_release_mcf_slot, nullptr));
 }
 
 void cut_mcf_stats_of(const mcfnetworklist *list, mcfdetectstats *out) {

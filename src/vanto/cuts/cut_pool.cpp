@@ -20,8 +20,6 @@ namespace {
 // counted by it, so it changes no result.
 std::atomic<int64_t> g_next_pool_id{1};
 
-[[maybe_unused]] const bool g_hooks_installed = (cut_install_state_hooks(), true);
-
 void charge(detclock *clock, uint64_t w) { detclock_charge(clock, w ? w : 1); }
 
 int set_reserve(cutset *s, int64_t need) {

@@ -144,10 +144,6 @@ void cut_pool_empty(cutpool *pool, int32_t *count);
 // (mipstate::cutops). 0 or 1001 (nothing left made).
 int cut_state_create_pools(vntenv *env, mipstate *s);
 
-// Installs the release functions of the separators' shared slots of the
-// solver state (once; done while the library loads).
-void cut_install_state_hooks();
-
 // The cut exchange of branch-and-cut workers on state copies (positions in
 // mipcutsync of mip/mip_cutloop.h): the main pools with cut_pool_sync_worker (a
 // deterministic worker) or a catch-up through cut_pool_merge_worker (a

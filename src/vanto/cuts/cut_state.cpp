@@ -2,11 +2,9 @@
 // is set up, freed with the state and copied with it through the functions
 // the state carries for them (mipstate::cutops).
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 #include "base/env.h"
-#include "cuts/cut_enumcover.h"
 #include "cuts/cut_lp.h"
 #include "cuts/cut_mcf.h"
 #include "cuts/cut_part.h"
@@ -100,11 +98,6 @@ int clone_state_pools(vntenv *env, mipstate *dst, mipstate *src, int link) {
   return st;
 }
 
-void release_enumcover_slot(void *object, detclock *) {
-  auto *d = static_cast<enumcoverdata *>(object);
-  cut_free_enumcover_data(&d);
-}
-
 }  // namespace
 
 void cut_bc_sync_start(mipstate *main, mipstate *worker, int direct, mipcutsync *pos) {
@@ -174,14 +167,6 @@ int cut_bc_catch_up(vntenv *env, mipstate *s, vntlp *nodelp, int32_t *from) {
   if (!pool || !nodelp) return 0;
   if (int st = cut_pool_merge_part(pool, 0, from, nullptr, env_clock(env))) return st;
   return cut_pool_add_to_lp(env, nodelp, pool, 0);
-}
-
-void cut_install_state_hooks() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    mip_shared_install_release(MIP_SLOT_MCF, cut_release_mcf_slot);
-    mip_shared_install_release(MIP_SLOT_ENUMCOVER, release_enumcover_slot);
-  });
 }
 
 bool cut_proof_strengthen(vntenv *env, mipstate *s, const char *ctype, int32_t *nz, double *rhs, int32_t *cols,

@@ -57,6 +57,13 @@ functiontable &functions() {
 }
 [[maybe_unused]] const bool g_functions_made = (functions(), true);
 
+// Frees the heuristics' rounding locks when the variable-lock slot's last
+// holder lets go of them.
+void release_varlocks_slot(void *obj, detclock *) {
+  auto *l = static_cast<varlocks *>(obj);
+  mippre_free_varlocks(&l);
+}
+
 // Pops the limit frame of a run on every path.
 class limit_frame {
  public:
@@ -194,7 +201,8 @@ const varlocks *heur_state_locks(vntenv *env, vntlp *lp, mipstate *state, int *s
   }
   // Another holder of the slot may have installed its own meanwhile: the
   // one in the slot is used.
-  return static_cast<const varlocks *>(mip_shared_offer(state, MIP_SLOT_VARLOCKS, made, env_clock(env)));
+  return static_cast<const varlocks *>(
+      mip_shared_offer(state, MIP_SLOT_VARLOCKS, made, release_varlocks_slot, env_clock(env)));
 }
 
 heurstats *heur_ctx_stats(vntenv *env, mipstate *state, mipsearchctx *ctx) {

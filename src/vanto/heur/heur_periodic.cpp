@@ -238,15 +238,3 @@ int heur_search_repair(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int
   heurrun r = hook_run(env, lp, nodelp, node);
   return heur_repair(r, found, objective);
 }
-
-void heur_install_hooks() {
-  // The rounding locks of the heuristics live in the variable-lock slot.
-  mip_shared_install_release(MIP_SLOT_VARLOCKS, [](void *obj, detclock *) {
-    auto *l = static_cast<varlocks *>(obj);
-    mippre_free_varlocks(&l);
-  });
-}
-
-namespace {
-[[maybe_unused]] const bool g_hooks_installed = (heur_install_hooks(), true);
-}  // namespace

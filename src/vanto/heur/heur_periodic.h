@@ -36,8 +36,3 @@ int heur_search_submip(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int
 // node (node LP solved); found and objective as above. Returns 0, a MIP
 // stop status or an error.
 int heur_search_repair(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int *found, double *objective);
-
-// Installs the release of the heuristics' rounding locks in the shared
-// slots of the solver state; idempotent. Test programs on the static
-// archive call it.
-void heur_install_hooks();

@@ -40,13 +40,10 @@ void free_record(mippartition **p) {
   mem_free(p);
 }
 
-[[maybe_unused]] const bool g_release_installed = (mip_shared_install_release(MIP_SLOT_PARTITIONROWS,
-                                                                              [](void *obj, detclock *) {
-                                                                                auto *p = static_cast<mippartition *>(
-                                                                                    obj);
-                                                                                free_record(&p);
-                                                                              }),
-                                                   true);
+void release_partition_record(void *obj, detclock *) {
+  auto *p = static_cast<mippartition *>(obj);
+  free_record(&p);
+}
 
 }  // namespace
 
@@ -162,7 +159,7 @@ int mipbr_find_partition_chains(vntenv *env, const vntlp *lp, mipstate *s) {
   rec->rowbeg[m] = used;
   env_charge(env, 2 * work);
   // Not installed while copies still read an earlier record (they keep it).
-  if (!any || !mip_shared_set_partitionrows(s, rec)) free_record(&rec);
+  if (!any || !mip_shared_set(s, MIP_SLOT_PARTITIONROWS, rec, release_partition_record, nullptr)) free_record(&rec);
   return 0;
 }
 

@@ -27,9 +27,6 @@ void free_rowclassset(void *obj, detclock *) {
   mem_free(&set);
 }
 
-[[maybe_unused]] const bool g_release_installed = (mip_shared_install_release(MIP_SLOT_ROWCLASSES, free_rowclassset),
-                                                   true);
-
 }  // namespace
 
 int mip_root_classify_rows(vntenv *env, const vntlp *lp, int32_t m, int32_t **classes) {
@@ -116,17 +113,17 @@ int mip_root_classify_rows(vntenv *env, const vntlp *lp, int32_t m, int32_t **cl
 void mip_shared_release_rowclasses(mipstate *s) { mip_shared_release(s, MIP_SLOT_ROWCLASSES, nullptr); }
 
 bool mip_shared_set_rowclasses(mipstate *s, int32_t *classes, int32_t m) {
-  if (!classes) return mip_shared_set(s, MIP_SLOT_ROWCLASSES, nullptr, nullptr);
+  if (!classes) return mip_shared_set(s, MIP_SLOT_ROWCLASSES, nullptr, nullptr, nullptr);
   auto *set = static_cast<rowclassset *>(mem_alloc(sizeof(rowclassset)));
   if (!set) {
     // Without room for the record the search runs without row classes.
     mem_free(&classes);
-    mip_shared_set(s, MIP_SLOT_ROWCLASSES, nullptr, nullptr);
+    mip_shared_set(s, MIP_SLOT_ROWCLASSES, nullptr, nullptr, nullptr);
     return false;
   }
   set->m = m;
   set->cls = classes;
-  if (mip_shared_set(s, MIP_SLOT_ROWCLASSES, set, nullptr)) return true;
+  if (mip_shared_set(s, MIP_SLOT_ROWCLASSES, set, free_rowclassset, nullptr)) return true;
   free_rowclassset(set, nullptr);
   return false;
 }

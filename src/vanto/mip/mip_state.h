@@ -166,6 +166,11 @@ struct miprunrecord {
   int32_t tunedkept;
 };
 
+// The function that frees the object of a shared slot, given with the
+// object by the subsystem that makes it; without one the object is freed
+// with mem_free (row classes, root reduced costs).
+typedef void (*mip_slot_release_fn)(void *object, detclock *clock);
+
 // A shared slot: an object several thread copies read (mip_threadcopy.h).
 // An owning slot counts the holders of its object; a borrowing slot names
 // the owner's slot in `owner`.
@@ -175,6 +180,8 @@ struct mipsharedslot {
   mipsharedslot *owner;
   int32_t refcount;
   void *object;
+  // Frees `object` when its last holder lets go (set with the object).
+  mip_slot_release_fn release;
   // 1 while the owning state still holds its own reference (it may let go
   // before its copies do).
   int32_t ownerheld;

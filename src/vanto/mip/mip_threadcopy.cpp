@@ -27,8 +27,6 @@
 
 namespace {
 
-std::atomic<mip_slot_release_fn> g_release[MIP_NUM_SHAREDSLOTS];
-
 constexpr int kNumCounters = 5;  // the additive int64 search counters
 
 // What a copy keeps of itself: its flags and the snapshot of its additive
@@ -87,10 +85,10 @@ void slot_unlock(mipsharedslot *sl) {
   if (sl->made) pthread_mutex_unlock(&sl->mutex);
 }
 
-void free_object(int k, void *obj, detclock *clock) {
+void free_object(mip_slot_release_fn release, void *obj, detclock *clock) {
   if (!obj) return;
-  if (mip_slot_release_fn fn = g_release[k].load(std::memory_order_acquire)) {
-    fn(obj, clock);
+  if (release) {
+    release(obj, clock);
   } else {
     mem_free(&obj);
   }
@@ -215,11 +213,6 @@ int take_snapshot(vntenv *env, const vntlp *lp, mipstate *w) {
 
 // ---- shared slots -----------------------------------------------------------------------
 
-mip_slot_release_fn mip_shared_install_release(int slot, mip_slot_release_fn fn) {
-  if (!valid_slot(slot)) return nullptr;
-  return g_release[slot].exchange(fn, std::memory_order_acq_rel);
-}
-
 void *mip_shared_object(const mipstate *s, int slot) {
   if (!s || !valid_slot(slot)) return nullptr;
   // Read on every use by every thread: no lock, the pointer is written
@@ -243,6 +236,7 @@ void mip_shared_release(mipstate *s, int slot, detclock *clock) {
   mipsharedslot *own = &s->slots[slot];
   mipsharedslot *sl = owner_slot(s, slot);
   void *obj = nullptr;
+  mip_slot_release_fn release = nullptr;
   slot_lock(sl);
   // An owner lets go of its own reference once; its copies each of theirs.
   const bool holds = own != sl || sl->ownerheld;
@@ -250,7 +244,9 @@ void mip_shared_release(mipstate *s, int slot, detclock *clock) {
   if (sl->object && holds) {
     if (--sl->refcount <= 0) {
       obj = sl->object;
+      release = sl->release;
       store_object(sl, nullptr);
+      sl->release = nullptr;
       sl->refcount = 0;
     }
   }
@@ -260,7 +256,7 @@ void mip_shared_release(mipstate *s, int slot, detclock *clock) {
     own->object = nullptr;
     own->refcount = 0;
   }
-  free_object(slot, obj, clock);
+  free_object(release, obj, clock);
 }
 
 void mip_shared_attach(mipstate *dst, mipstate *src, int slot) {
@@ -275,24 +271,25 @@ void mip_shared_attach(mipstate *dst, mipstate *src, int slot) {
   if (any) dst->slots[slot].owner = sl;
 }
 
-void *mip_shared_offer(mipstate *s, int slot, void *obj, detclock *clock) {
+void *mip_shared_offer(mipstate *s, int slot, void *obj, mip_slot_release_fn release, detclock *clock) {
   if (!s || !valid_slot(slot)) return nullptr;
   mipsharedslot *sl = owner_slot(s, slot);
   bool taken = false;
   slot_lock(sl);
   if (!sl->object) {
     store_object(sl, obj);
+    sl->release = obj ? release : nullptr;
     sl->refcount = obj ? 1 : 0;
     sl->ownerheld = obj ? 1 : 0;
     taken = true;
   }
   void *inuse = sl->object;
   slot_unlock(sl);
-  if (!taken) free_object(slot, obj, clock);
+  if (!taken) free_object(release, obj, clock);
   return inuse;
 }
 
-bool mip_shared_set(mipstate *s, int slot, void *obj, detclock *clock) {
+bool mip_shared_set(mipstate *s, int slot, void *obj, mip_slot_release_fn release, detclock *clock) {
   if (!s || !valid_slot(slot)) return false;
   mipsharedslot *sl = &s->slots[slot];
   if (!sl->owner) {
@@ -304,26 +301,11 @@ bool mip_shared_set(mipstate *s, int slot, void *obj, detclock *clock) {
   mip_shared_release(s, slot, clock);
   slot_lock(sl);
   store_object(sl, obj);
+  sl->release = obj ? release : nullptr;
   sl->refcount = obj ? 1 : 0;
   sl->ownerheld = obj ? 1 : 0;
   slot_unlock(sl);
   return true;
-}
-
-bool mip_shared_set_partitionrows(mipstate *s, void *chains) {
-  return mip_shared_set(s, MIP_SLOT_PARTITIONROWS, chains, nullptr);
-}
-bool mip_shared_set_mcfnet(mipstate *s, void *networks) { return mip_shared_set(s, MIP_SLOT_MCF, networks, nullptr); }
-bool mip_shared_set_enumcover(mipstate *s, void *data) { return mip_shared_set(s, MIP_SLOT_ENUMCOVER, data, nullptr); }
-bool mip_shared_set_rootredcosts(mipstate *s, void *redcosts) {
-  return mip_shared_set(s, MIP_SLOT_ROOTREDCOSTS, redcosts, nullptr);
-}
-bool mip_shared_set_dominance(mipstate *s, void *lists, detclock *clock) {
-  return mip_shared_set(s, MIP_SLOT_DOMINANCE, lists, clock);
-}
-bool mip_shared_set_varlocks(mipstate *s, void *locks) { return mip_shared_set(s, MIP_SLOT_VARLOCKS, locks, nullptr); }
-bool mip_shared_set_impltable(mipstate *s, void *table) {
-  return mip_shared_set(s, MIP_SLOT_IMPLTABLE, table, nullptr);
 }
 
 int mip_state_copy_flags(const mipstate *s) {

@@ -52,16 +52,10 @@ enum mip_slot_kind {
 };
 static_assert(MIP_SLOT_MCF == 2 && MIP_NUM_SHAREDSLOTS == 8, "slot positions");
 
-// The function that frees the object of a slot, installed by the subsystem
-// that makes it (while the library loads). Slots without one free their
-// object with mem_free (row classes, root reduced costs). Returns the function installed before.
-typedef void (*mip_slot_release_fn)(void *object, detclock *clock);
-mip_slot_release_fn mip_shared_install_release(int slot, mip_slot_release_fn fn);
-
 // An owning slot counts every holder of its object, the owner included; a
 // borrowing slot names the owner's slot and reads the object through it.
-// The object is freed when its last holder lets go of it (with the slot's
-// release function). The owner's slot lives in the owner's state: copies
+// The object is freed when its last holder lets go of it (with the release
+// function it was stored with). The owner's slot lives in the owner's state: copies
 // are destroyed before the state they were made from.
 //
 // The object of the slot (owned or borrowed), null when none.
@@ -75,23 +69,17 @@ bool mip_shared_borrowed(const mipstate *s, int slot);
 void mip_shared_attach(mipstate *dst, mipstate *src, int slot);
 // Lets go of the slot's object (freed when s held the last reference).
 void mip_shared_release(mipstate *s, int slot, detclock *clock);
-// Stores obj when the slot's owner has no object yet (s's owner slot when s
-// borrows it; the new object then belongs to the owner with one holder);
-// otherwise obj is freed. Returns the object in use.
-void *mip_shared_offer(mipstate *s, int slot, void *obj, detclock *clock);
-// Slot setters: the state releases what the slot held and owns obj (null
-// leaves the slot empty). Refused (false, obj stays the caller's) while a
-// copy borrows the object the state owns there: freeing it would pull it
-// from under that copy. A setter on a borrowing copy leaves the source's
-// object in place.
-bool mip_shared_set(mipstate *s, int slot, void *obj, detclock *clock);
-bool mip_shared_set_partitionrows(mipstate *s, void *chains);
-bool mip_shared_set_mcfnet(mipstate *s, void *networks);
-bool mip_shared_set_enumcover(mipstate *s, void *data);
-bool mip_shared_set_rootredcosts(mipstate *s, void *redcosts);
-bool mip_shared_set_dominance(mipstate *s, void *lists, detclock *clock);
-bool mip_shared_set_varlocks(mipstate *s, void *locks);
-bool mip_shared_set_impltable(mipstate *s, void *table);
+// Stores obj, freed by `release` when its last holder lets go, when the
+// slot's owner has no object yet (s's owner slot when s borrows it; the new
+// object then belongs to the owner with one holder); otherwise obj is freed
+// with `release`. Returns the object in use.
+void *mip_shared_offer(mipstate *s, int slot, void *obj, mip_slot_release_fn release, detclock *clock);
+// Slot setter: the state releases what the slot held and owns obj (null
+// leaves the slot empty), freed by `release` when its last holder lets go.
+// Refused (false, obj stays the caller's) while a copy borrows the object
+// the state owns there: freeing it would pull it from under that copy. A
+// setter on a borrowing copy leaves the source's object in place.
+bool mip_shared_set(mipstate *s, int slot, void *obj, mip_slot_release_fn release, detclock *clock);
 
 // ---- copies -----------------------------------------------------------------------------------
 enum mip_copy_flags {

@@ -47,18 +47,19 @@ namespace {
 // presolve of the problem.
 extern const mipstructops k_ops;
 
-void free_shared_object(int k, void *obj, detclock *clock) {
-  if (k == MIPPRE_SLOT_IMPL) {
-    auto *t = static_cast<impltable *>(obj);
-    mippre_free_impl_table(&t);
-  } else {
-    auto *d = static_cast<dominancelists *>(obj);
-    mippre_free_dominance(&d, clock);
-  }
+void release_impl_table(void *obj, detclock *) {
+  auto *t = static_cast<impltable *>(obj);
+  mippre_free_impl_table(&t);
 }
+void release_dominance(void *obj, detclock *clock) {
+  auto *d = static_cast<dominancelists *>(obj);
+  mippre_free_dominance(&d, clock);
+}
+// The release functions of the shared slots this structure publishes.
+constexpr mip_slot_release_fn k_slot_release[2] = {release_impl_table, release_dominance};
 
 // Drops this state's reference to the shared record of slot k; the last
-// reference frees it (with the release functions installed below).
+// reference frees it (with the release function it was published with).
 void release_shared(mipstate *s, int k, detclock *clock) { mip_shared_release(s, k, clock); }
 
 // Publishes the records built at the root in the owner's slots.
@@ -70,6 +71,7 @@ void publish_shared(mipstate *s) {
     pthread_mutex_lock(&sl.mutex);
     sl.owner = nullptr;
     sl.object = objs[k];
+    sl.release = objs[k] ? k_slot_release[k] : nullptr;
     sl.refcount = objs[k] ? 1 : 0;
     sl.ownerheld = objs[k] ? 1 : 0;
     pthread_mutex_unlock(&sl.mutex);
@@ -155,7 +157,7 @@ int clone_hook(vntenv *env, mipstate *dst, const mipstate *src) {
       int st = 0;
       impltable *own = mippre_clone_impl_table(table, clock, &st);
       if (!own) return st ? st : VNTERR_NO_MEMORY;
-      if (!mip_shared_set_impltable(dst, own)) {
+      if (!mip_shared_set(dst, MIPPRE_SLOT_IMPL, own, release_impl_table, nullptr)) {
         mippre_free_impl_table(&own);
         return VNTERR_NO_MEMORY;
       }
@@ -379,21 +381,6 @@ int32_t clique_partners_hook(const mipstate *s, int32_t col, int value, int32_t 
 }
 const mipstructops k_ops{mippre_free_root_structure, clone_hook,     mippre_dominance_down_child, switch_map_hook,
                          clique_view_hook,           row_pairs_hook, clique_partners_hook,        branch_types_hook};
-
-// The release functions of the shared slots this structure publishes (or
-// that root code fills through the slot setters), installed once while the
-// library loads.
-void install_slot_releases() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    mip_shared_install_release(MIPPRE_SLOT_IMPL,
-                               [](void *obj, detclock *clock) { free_shared_object(MIPPRE_SLOT_IMPL, obj, clock); });
-    mip_shared_install_release(MIPPRE_SLOT_DOMINANCE, [](void *obj, detclock *clock) {
-      free_shared_object(MIPPRE_SLOT_DOMINANCE, obj, clock);
-    });
-  });
-}
-[[maybe_unused]] const bool g_releases_installed = (install_slot_releases(), true);
 }  // namespace
 
 const mipstructops *mippre_structure_ops() { return &k_ops; }

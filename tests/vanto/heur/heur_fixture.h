@@ -15,10 +15,6 @@
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 
-inline void heur_test_install_search_hooks() {
-  heur_install_hooks();
-}
-
 // The solver state of a search on lp, set up as a solve sets it up (MIP
 // data, a fresh state, the search set-up with its cut pools). 0 or the
 // status of the step that failed (-1 when no MIP data was made).

@@ -230,7 +230,6 @@ int body_heuristic(heurrun &r, int *found, double *obj) {
 class HeurFixProp : public ::testing::Test {
  protected:
   void SetUp() override {
-    heur_install_hooks();
     for (int id = 0; id < HEUR_NUM_IDS; ++id) saved[id] = heur_set_function(id, nullptr);
     heur_set_function(2, body_heuristic);
     int st = 0;

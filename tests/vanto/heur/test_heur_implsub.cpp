@@ -200,7 +200,6 @@ TEST_F(HeurImplSubPhases, PhaseOneWalksTheLeadingRun) {
 class HeurImplSubSearch : public ::testing::Test {
  protected:
   void SetUp() override {
-    heur_test_install_search_hooks();
     for (int id = 0; id < HEUR_NUM_IDS; ++id) saved[id] = heur_set_function(id, nullptr);
     int st = 0;
     env = VNTopenVANTO(&st);

@@ -101,7 +101,6 @@ double fake_clock(const vntenv *) { return g_fake_now += 11.0; }
 class HeurData : public ::testing::TestWithParam<const char *> {
  protected:
   void SetUp() override {
-    heur_test_install_search_hooks();
     if (const std::string why = heur_test_miplib_case(GetParam(), &dir, &file, &opt); !why.empty()) GTEST_SKIP() << why;
     for (int id = 0; id < HEUR_NUM_IDS; ++id) {
       g_orig[id] = heur_function(id);
@@ -446,7 +445,6 @@ namespace {
 // makes the root fractional). Each identifier stores a point, and each
 // point serves every customer from open facilities only (checked here).
 TEST(HeurPropIndicators, FixingsReachTheLinkedColumns) {
-  heur_test_install_search_hooks();
   for (int id = 0; id < HEUR_NUM_IDS; ++id) g_orig[id] = heur_function(id);
   g_leading = true;
   const int F = 5, C = 8;

@@ -66,7 +66,6 @@ lpsnap snap(vntenv *env, vntlp *lp) {
 class HeurSteps : public ::testing::Test {
  protected:
   void SetUp() override {
-    heur_install_hooks();
     for (int id = 0; id < HEUR_NUM_IDS; ++id) saved[id] = heur_set_function(id, nullptr);
     heur_set_function(2, test_heuristic);
     int st = 0;

@@ -27,7 +27,7 @@ namespace {
 using namespace mip_test_models;
 
 [[maybe_unused]] const bool g_round_hooks =
-    (heur_install_hooks(), mipext_install_callback_hooks(), true);
+    (mipext_install_callback_hooks(), true);
 
 // A multi-row 0-1 knapsack (maximisation): rounding the LP point down is
 // feasible, so the cheap heuristics find a solution on the first LP, and

@@ -359,7 +359,6 @@ TEST_F(HeurFeasSub, ImplicationKindNeedsAZeroObjectiveBinaryProblem) {
 class HeurBeforeLp : public ::testing::Test {
  protected:
   void SetUp() override {
-    heur_test_install_search_hooks();
     int st = 0;
     env = VNTopenVANTO(&st);
     ASSERT_EQ(st, 0);
@@ -663,7 +662,6 @@ TEST_F(HeurBeforeLp, Hidden2138KeepsTheTasksOff) {
 class HeurBeforeLpData : public ::testing::TestWithParam<const char *> {
  protected:
   void SetUp() override {
-    heur_test_install_search_hooks();
     if (const std::string why = heur_test_miplib_case(GetParam(), &dir, &file, &opt); !why.empty()) GTEST_SKIP() << why;
   }
   void TearDown() override {

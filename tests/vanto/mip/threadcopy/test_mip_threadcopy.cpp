@@ -28,9 +28,8 @@
 namespace {
 
 constexpr int kCols = 6;
-constexpr int kTestSlots[] = {MIP_SLOT_DOMINANCE, MIP_SLOT_MCF, MIP_SLOT_ROWCLASSES, MIP_SLOT_ROOTREDCOSTS};
-
-// Counts the objects the test's slots free (all allocated with mem_alloc).
+// Counts the objects freed through the release the tests store them with
+// (all allocated with mem_alloc).
 std::atomic<int> g_freed{0};
 void counting_release(void *obj, detclock *) {
   mem_free(&obj);
@@ -45,8 +44,6 @@ class MipThreadCopy : public MipEnv {
     std::vector<char> ctype(kCols, 'B');
     ASSERT_EQ(VNTcopyctype(env, lp, ctype.data()), 0);
     make_main();
-    for (int k : kTestSlots)
-      saved[k] = mip_shared_install_release(k, counting_release);
     g_freed = 0;
   }
   // The main state: search set-up, incumbent store, pseudo-costs, conflicts.
@@ -84,8 +81,6 @@ class MipThreadCopy : public MipEnv {
   }
   void TearDown() override {
     mip_state_destroy(env, &main);
-    for (int k : kTestSlots)
-      mip_shared_install_release(k, saved[k]);
     MipEnv::TearDown();
   }
   static void *block(int32_t tag) {
@@ -105,14 +100,13 @@ class MipThreadCopy : public MipEnv {
   kappastats *kappa(mipstate *s) { return static_cast<kappastats *>(s->kappa); }
 
   mipstate *main = nullptr;
-  mip_slot_release_fn saved[MIP_NUM_SHAREDSLOTS] = {};
 };
 
 TEST_F(MipThreadCopy, SlotsAndCopyKinds) {
   void *classes = block(10), *mcf = block(20), *dom = block(30);
-  ASSERT_TRUE(mip_shared_set(main, MIP_SLOT_ROWCLASSES, classes, nullptr));
-  ASSERT_TRUE(mip_shared_set_mcfnet(main, mcf));
-  ASSERT_TRUE(mip_shared_set_dominance(main, dom, env_clock(env)));
+  ASSERT_TRUE(mip_shared_set(main, MIP_SLOT_ROWCLASSES, classes, counting_release, nullptr));
+  ASSERT_TRUE(mip_shared_set(main, MIP_SLOT_MCF, mcf, counting_release, nullptr));
+  ASSERT_TRUE(mip_shared_set(main, MIP_SLOT_DOMINANCE, dom, counting_release, env_clock(env)));
   miptree *tree = nullptr;
   ASSERT_EQ(mip_tree_create(env, &tree, 0, 2, 0, 64.0, 1e75), 0);
   main->tree = tree;
@@ -165,7 +159,7 @@ TEST_F(MipThreadCopy, SlotsAndCopyKinds) {
   // A setter on a borrowing copy: the copy owns its new object, the source
   // keeps its own, untouched, with one holder less.
   void *mine = block(40);
-  ASSERT_TRUE(mip_shared_set(full, MIP_SLOT_ROWCLASSES, mine, nullptr));
+  ASSERT_TRUE(mip_shared_set(full, MIP_SLOT_ROWCLASSES, mine, counting_release, nullptr));
   EXPECT_EQ(mip_shared_object(full, MIP_SLOT_ROWCLASSES), mine);
   EXPECT_FALSE(mip_shared_borrowed(full, MIP_SLOT_ROWCLASSES));
   EXPECT_EQ(mip_shared_object(main, MIP_SLOT_ROWCLASSES), classes);
@@ -174,7 +168,7 @@ TEST_F(MipThreadCopy, SlotsAndCopyKinds) {
   EXPECT_EQ(g_freed, 0);
   // The source cannot replace an object that copies still read.
   void *other = block(50);
-  EXPECT_FALSE(mip_shared_set(main, MIP_SLOT_ROWCLASSES, other, nullptr));
+  EXPECT_FALSE(mip_shared_set(main, MIP_SLOT_ROWCLASSES, other, counting_release, nullptr));
   EXPECT_EQ(mip_shared_object(main, MIP_SLOT_ROWCLASSES), classes);
 
   // Destroying the copies gives every count back; only the copy's own
@@ -184,7 +178,7 @@ TEST_F(MipThreadCopy, SlotsAndCopyKinds) {
   EXPECT_EQ(mip_shared_holders(main, MIP_SLOT_ROWCLASSES), 1);
   EXPECT_EQ(mip_shared_holders(main, MIP_SLOT_MCF), 1);
   EXPECT_EQ(mip_shared_holders(main, MIP_SLOT_DOMINANCE), 1);
-  EXPECT_TRUE(mip_shared_set(main, MIP_SLOT_ROWCLASSES, other, nullptr));
+  EXPECT_TRUE(mip_shared_set(main, MIP_SLOT_ROWCLASSES, other, counting_release, nullptr));
   EXPECT_EQ(g_freed, 2);
 }
 
@@ -193,11 +187,11 @@ TEST_F(MipThreadCopy, ReleaseFreesOnLastHolder) {
   // it has; the object outlives the release of whichever holder lets go
   // first.
   void *obj = block(1);
-  EXPECT_EQ(mip_shared_offer(main, MIP_SLOT_ROOTREDCOSTS, obj, nullptr), obj);
+  EXPECT_EQ(mip_shared_offer(main, MIP_SLOT_ROOTREDCOSTS, obj, counting_release, nullptr), obj);
   mipstate *w = clone(0);
   ASSERT_NE(w, nullptr);
   void *late = block(2);
-  EXPECT_EQ(mip_shared_offer(w, MIP_SLOT_ROOTREDCOSTS, late, nullptr), obj);  // the late one is freed
+  EXPECT_EQ(mip_shared_offer(w, MIP_SLOT_ROOTREDCOSTS, late, counting_release, nullptr), obj);  // the late one is freed
   EXPECT_EQ(g_freed, 1);
   EXPECT_EQ(mip_shared_holders(main, MIP_SLOT_ROOTREDCOSTS), 2);
   // The owner lets go (twice: its own reference only once); the copy still
@@ -207,7 +201,7 @@ TEST_F(MipThreadCopy, ReleaseFreesOnLastHolder) {
   EXPECT_EQ(mip_shared_object(w, MIP_SLOT_ROOTREDCOSTS), obj);
   EXPECT_EQ(mip_shared_holders(w, MIP_SLOT_ROOTREDCOSTS), 1);
   void *other = block(3);
-  EXPECT_FALSE(mip_shared_set_rootredcosts(main, other));
+  EXPECT_FALSE(mip_shared_set(main, MIP_SLOT_ROOTREDCOSTS, other, counting_release, nullptr));
   mem_free(&other);
   EXPECT_EQ(g_freed, 1);
   mip_state_destroy(env, &w);
