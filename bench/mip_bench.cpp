@@ -325,7 +325,6 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
 #include "symm/symm_detect.h"
-#include "symm/symm_patterns.h"
 #include "symm/symm_record.h"
 #include "binpacking_gen.h"
 #include "cb_covers.h"
@@ -4108,9 +4107,6 @@ int roundtrip_all(const std::string &dir, const std::string &names, const std::s
 }
 
 int main(int argc, char **argv) {
-  // The archive links only referenced objects: install the pattern step of
-  // symmetry as the shared library's load does.
-  symm_install_pattern_hook();
   bool symmetry = false, bins = false;
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,
        cuts = false, solves = false, startmode = false, covers = false, mcf = false, disj = false, indgen = false, probe = false,

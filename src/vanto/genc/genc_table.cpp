@@ -360,24 +360,18 @@ int genc_get_record(vntenv *env, vntlp *lp, int kind, int64_t index, gconstr **o
 }
 
 namespace {
-std::atomic<genc_propagation_fn> g_propagation[GENC_NKINDS] = {};
-
-genc_propagation_fn propagation_op(int kind) {
+genc_propagation_fn propagation_op(int kind, const genc_propagation_fn *by_kind) {
   const gconstrops *ops = genc_kind_ops(kind);
   if (!ops) return nullptr;
-  return ops->propagation ? ops->propagation : g_propagation[kind].load(std::memory_order_acquire);
+  return ops->propagation ? ops->propagation : by_kind ? by_kind[kind] : nullptr;
 }
 }  // namespace
 
-void genc_install_propagation(int kind, genc_propagation_fn fn) {
-  if (kind >= GENC_FIRST_TABLE_KIND && kind < GENC_NKINDS) g_propagation[kind].store(fn, std::memory_order_release);
-}
-
-int genc_build_propagation(vntenv *env, vntlp *lp, void *state) {
+int genc_build_propagation(vntenv *env, vntlp *lp, void *state, const genc_propagation_fn *by_kind) {
   const gconstrtable *t = genc_table_of(lp);
   if (!t) return 0;
   for (int k = GENC_FIRST_TABLE_KIND; k < t->nkinds; ++k) {
-    const genc_propagation_fn fn = propagation_op(k);
+    const genc_propagation_fn fn = propagation_op(k, by_kind);
     if (!fn) continue;
     const gcentry &e = t->entries[k];
     for (int32_t i = 0; i < e.count; ++i)
@@ -386,12 +380,12 @@ int genc_build_propagation(vntenv *env, vntlp *lp, void *state) {
   return 0;
 }
 
-int64_t genc_propagation_count(const vntlp *lp) {
+int64_t genc_propagation_count(const vntlp *lp, const genc_propagation_fn *by_kind) {
   const gconstrtable *t = genc_table_of(lp);
   if (!t) return 0;
   int64_t n = 0;
   for (int k = GENC_FIRST_TABLE_KIND; k < t->nkinds; ++k)
-    if (propagation_op(k)) n += t->entries[k].count;
+    if (propagation_op(k, by_kind)) n += t->entries[k].count;
   return n;
 }
 

@@ -141,16 +141,16 @@ int genc_find_by_name(vntenv *env, vntlp *lp, int kind, const char *name, int32_
 int genc_get_record(vntenv *env, vntlp *lp, int kind, int64_t index, gconstr **out);
 int64_t genc_count_violations(vntenv *env, const vntlp *lp, const double *x);
 // Bound propagation: the kinds whose propagation operation lives in a
-// higher layer (the propagation engine of MIP presolve) install it here; it
+// higher layer (the propagation engine of MIP presolve) take it from the
+// caller's table `by_kind` (GENC_NKINDS entries, null for none), which
 // stands in for an empty propagation slot of the kind's table.
 using genc_propagation_fn = int (*)(vntenv *env, vntlp *lp, void *state, void *data);
-void genc_install_propagation(int kind, genc_propagation_fn fn);
 // Calls the propagation operation of every kind that has one for each of
 // its constraints, in kind and index order, with the propagation state;
 // the first nonzero status ends the pass. 0 without a table.
-int genc_build_propagation(vntenv *env, vntlp *lp, void *state);
+int genc_build_propagation(vntenv *env, vntlp *lp, void *state, const genc_propagation_fn *by_kind);
 // Number of constraints that genc_build_propagation hands to the state.
-int64_t genc_propagation_count(const vntlp *lp);
+int64_t genc_propagation_count(const vntlp *lp, const genc_propagation_fn *by_kind);
 
 // Column references (genc_refs.cpp).
 int genc_count_node_refs(gconstrtable *t, const gcnode *node, int sign);

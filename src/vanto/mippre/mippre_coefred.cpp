@@ -100,6 +100,13 @@ int create_cache(coefredcache **out) {
   return 0;
 }
 
+// The record's release of the cache (presolvestate::coefred_release).
+void release_cache(void **p) {
+  coefredcache *c = static_cast<coefredcache *>(*p);
+  mippre_free_coefred_cache(&c);
+  *p = nullptr;
+}
+
 // Stores the tentative entry (appended by the last lookup) with its result.
 int cache_store(coefredcache *c, int32_t count, const double *result) {
   const int32_t k = c->entry_count;
@@ -369,6 +376,7 @@ int coefpass::row(int32_t i, bool *rewritten) {
   if (!cache) {
     if (create_cache(&cache) != 0) return VNTERR_NO_MEMORY;
     ps->coefred_cache = cache;
+    ps->coefred_release = release_cache;
   }
   const int32_t n = int32_t(g.size());
   std::vector<double> kv(size_t(n) + 1), kr(size_t(n) + 1, 0.0), result(size_t(n) + 1);
@@ -491,11 +499,6 @@ void mippre_free_coefred_cache(coefredcache **cache) {
 }
 
 int mippre_reduce_coefficients_lp(vntenv *env, presolvestate *ps) {
-  pre_set_coefred_release([](void **p) {
-    coefredcache *c = static_cast<coefredcache *>(*p);
-    mippre_free_coefred_cache(&c);
-    *p = nullptr;
-  });
   coefpass pass{env, ps, env_clock(env)};
   pass.eps = ps->feas_tol;
   pass.cache = static_cast<coefredcache *>(ps->coefred_cache);

@@ -32,6 +32,7 @@
 #include "problem/prob_query.h"
 #include "qcp/qcp_cone.h"
 #include "qp/qp_factor.h"
+#include "symm/symm_patterns.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -517,7 +518,7 @@ int driver::run_once() {
   void *indset = mippre_ind_detach(lp);
   if (!st) st = finish_with_mip_data(env, lp, sos, is_miqp, is_miqcp);
   p = ps();
-  if (!st && p) st = pre_finish_patterns(env, lp, p);
+  if (!st && p) st = pre_finish_patterns(env, lp, p, symm_find_patterns);
   if (st)
     mippre_ind_free(indset);
   else

@@ -192,9 +192,6 @@ int mippre_prop_add_sos(propstate *st, vntlp *lp, detclock *clk);
 // number, for the state's constraint capacity.
 int mippre_prop_add_general_constraints(propstate *st, vntlp *lp, detclock *clk);
 int64_t mippre_prop_general_count(const vntlp *lp);
-// Installs the two propagation operations into the general-constraint table
-// (once; the entries above call it).
-void mippre_install_general_propagation();
 // The propagation operation of kind 6 (data: the constraint's indconstr).
 int mippre_ind_build_propagation(vntenv *env, vntlp *lp, void *state, void *data);
 

@@ -1,13 +1,13 @@
 // The general constraints in bound propagation: the propagation operations
-// of the kinds that take part, installed into the general-constraint table.
+// of the kinds that take part, handed to the general-constraint table's pass.
 //
 // Piecewise-linear constraints y = f(x) of the general-constraint table as a
 // constraint kind of the propagation engine: from the bounds of y the bounds
 // of x, and from the bounds of x those of y, over the stored points. Only
 // the argument is watched: a change of x wakes the constraint, a change of y
 // alone does not (every constraint is queued when a run starts).
+#include <array>
 #include <cstdint>
-#include <mutex>
 
 #include "base/env.h"
 #include "base/util_detclock.h"
@@ -84,24 +84,21 @@ int genc_pwl_build_propagation(vntenv *, vntlp *, void *state, void *data) {
   return 0;
 }
 
+// The propagation operations of the kinds whose constraints the engine
+// takes, by kind: indicator and piecewise-linear constraints.
+constexpr std::array<genc_propagation_fn, GENC_NKINDS> general_propagation() {
+  std::array<genc_propagation_fn, GENC_NKINDS> by_kind{};
+  by_kind[VNT_CON_INDICATOR] = mippre_ind_build_propagation;
+  by_kind[VNT_CON_PWL] = genc_pwl_build_propagation;
+  return by_kind;
+}
+constexpr std::array<genc_propagation_fn, GENC_NKINDS> k_general_propagation = general_propagation();
 }  // namespace
 
-void mippre_install_general_propagation() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    genc_install_propagation(VNT_CON_INDICATOR, mippre_ind_build_propagation);
-    genc_install_propagation(VNT_CON_PWL, genc_pwl_build_propagation);
-  });
-}
-
-int64_t mippre_prop_general_count(const vntlp *lp) {
-  mippre_install_general_propagation();
-  return genc_propagation_count(lp);
-}
+int64_t mippre_prop_general_count(const vntlp *lp) { return genc_propagation_count(lp, k_general_propagation.data()); }
 
 int mippre_prop_add_general_constraints(propstate *st, vntlp *lp, detclock *clk) {
-  mippre_install_general_propagation();
-  const int status = genc_build_propagation(st->env, lp, st);
+  const int status = genc_build_propagation(st->env, lp, st, k_general_propagation.data());
   detclock_charge(clk, 1);
   return status;
 }

@@ -259,6 +259,9 @@ struct presolvestate {
   double *pair_ratio;
   void *agg_union;
   void *coefred_cache;
+  // Frees coefred_cache, set with it by the MIP presolve that builds it;
+  // without one the cache is freed as one block.
+  void (*coefred_release)(void **cache);
   int64_t *col_end;  // [C]
   // Row-wise matrix.
   int64_t *row_beg;  // [R+1]
@@ -349,10 +352,6 @@ int prob_chgobj_presolved(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, c
 void pre_free_work_arrays(presolvestate *ps, int keep_rowwise);
 // Frees the remaining working records after the finish.
 void pre_free_extras(presolvestate *ps);
-// The release of the record's coefficient-reduction cache (`coefred_cache`),
-// installed by the MIP presolve that builds it; without one the slot is
-// freed as one block.
-void pre_set_coefred_release(void (*release)(void **cache));
 // 1 when REDUCE allows dual reductions (2 or 3).
 int pre_dual_reductions_allowed(const vntenv *env);
 // Loads the working problem into a freshly allocated record. 0, 1001, 1012.
@@ -456,12 +455,12 @@ int pre_finish_reduced_problem(vntenv *env, vntlp *lp, presolvestate *ps);
 // The symmetric-pattern step that ends a MIP presolve (after the reduced
 // problem received its MIP data): under SYMMETRY 1, reduction mode 3, no
 // indicators and a primal reduced problem without quadratic parts, the
-// installed step orders interchangeable blocks of the reduced problem
+// step `patterns` (the presolve mode of symmetric patterns, given by the
+// MIP presolve) orders interchangeable blocks of the reduced problem
 // (bounds, ordering rows); with rows added and presolve messages on, the
 // reduced sizes are printed again. 0 or the step's status.
 using pre_pattern_fn = int (*)(vntenv *env, vntlp *reduced, int *out);
-void pre_set_pattern_hook(pre_pattern_fn fn);
-int pre_finish_patterns(vntenv *env, vntlp *lp, presolvestate *ps);
+int pre_finish_patterns(vntenv *env, vntlp *lp, presolvestate *ps, pre_pattern_fn patterns);
 // Compacts the record into the reduced problem (ps->reduced). Row and
 // column statuses become the maps to the reduced indices.
 int pre_build_reduced_problem(vntenv *env, vntlp *lp);

@@ -96,18 +96,12 @@ int pre_finish_reduced_problem(vntenv *env, vntlp *lp, presolvestate *ps) {
   return 0;
 }
 
-namespace {
-pre_pattern_fn g_pattern_hook = nullptr;
-}  // namespace
-
-void pre_set_pattern_hook(pre_pattern_fn fn) { g_pattern_hook = fn; }
-
-int pre_finish_patterns(vntenv *env, vntlp *lp, presolvestate *ps) {
+int pre_finish_patterns(vntenv *env, vntlp *lp, presolvestate *ps, pre_pattern_fn patterns) {
   vntlp *red = ps ? ps->reduced : nullptr;
-  if (!g_pattern_hook || !red || env->mip->SYMMETRY != 1 || ps->reduce != 3 || ps->dual_mode == 1) return 0;
+  if (!patterns || !red || env->mip->SYMMETRY != 1 || ps->reduce != 3 || ps->dual_mode == 1) return 0;
   if (VNTgetnumindconstrs(env, lp) > 0 || red->nodeqcp || !red->lpdata->ctype) return 0;
   int out = 0;
-  if (int st = g_pattern_hook(env, red, &out)) return st;
+  if (int st = patterns(env, red, &out)) return st;
   if (out == 2 && env->gen->PRESOLVE_MESSAGES) {
     const lpdata *rd = red->lpdata;
     int64_t nz = 0;

@@ -21,8 +21,6 @@
 
 namespace {
 
-std::atomic<void (*)(void **)> g_coefred_release{nullptr};
-
 void presolve_free_hook(vntenv *env, vntlp *lp) { pre_free_presolve(env, lp); }
 
 void install_hooks() {
@@ -92,8 +90,6 @@ void copy_settings(presolvestate *ps, const vntenv *env, vntlp *lp, int method, 
 }
 
 }  // namespace
-
-void pre_set_coefred_release(void (*release)(void **cache)) { g_coefred_release.store(release); }
 
 void pre_set_qp_services(const pre_qp_services *services) { g_qp_services.store(services); }
 const pre_qp_services *pre_get_qp_services() { return g_qp_services.load(); }
@@ -278,8 +274,8 @@ void pre_free_presolve(vntenv *env, vntlp *lp) {
   mem_free_each(&ps->sos_map, &ps->col_map, &ps->col_map_rev, &ps->col_map_same, &ps->removed_values, &ps->pair_first,
                 &ps->pair_second, &ps->pair_ratio, &ps->tightened);
   if (ps->coefred_cache) {
-    if (const auto release = g_coefred_release.load())
-      release(&ps->coefred_cache);
+    if (ps->coefred_release)
+      ps->coefred_release(&ps->coefred_cache);
     else
       mem_free(&ps->coefred_cache);
   }

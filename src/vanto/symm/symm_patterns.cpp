@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -376,8 +375,6 @@ void order_patterns(vntenv *env, vntlp *lp, const matrix &a, const std::vector<p
   }
 }
 
-int pattern_hook(vntenv *env, vntlp *reduced, int *out) { return symm_find_patterns(env, reduced, out); }
-
 }  // namespace
 
 int symm_find_patterns(vntenv *env, vntlp *lp, int *out) {
@@ -514,12 +511,3 @@ int symm_find_patterns(vntenv *env, vntlp *lp, int *out) {
     return VNTERR_NO_MEMORY;
   }
 }
-
-void symm_install_pattern_hook() {
-  static std::once_flag once;
-  std::call_once(once, [] { pre_set_pattern_hook(pattern_hook); });
-}
-
-namespace {
-[[maybe_unused]] const bool g_pattern_hook_installed = (symm_install_pattern_hook(), true);
-}  // namespace

@@ -19,5 +19,3 @@ struct vntlp;
 // 0 or 1001 (or the status of a failing row addition). With out, *out is
 // 0, 1 when a bound was tightened, 2 when ordering rows were added.
 int symm_find_patterns(vntenv *env, vntlp *lp, int *out);
-// Installs the presolve finish's call of the presolve mode (idempotent).
-void symm_install_pattern_hook();

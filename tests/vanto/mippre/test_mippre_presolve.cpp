@@ -21,7 +21,6 @@
 #include "mippre/mippre_presolve.h"
 #include "mippre/mippre_root.h"
 #include "mippre/mippre_struct.h"
-#include "symm/symm_patterns.h"
 #include "symm/symm_record.h"
 #include "presolve/pre.h"
 #include "presolve/pre_parallel.h"
@@ -921,7 +920,6 @@ class MipPresolveSources : public MipPresolve {
  protected:
   void SetUp() override {
     MipPresolve::SetUp();
-    symm_install_pattern_hook();
     ASSERT_EQ(VNTsetintparam(env, PRM_PROBE_BINARIES, 0), 0);
   }
   // A problem of m with a fresh solver state.
