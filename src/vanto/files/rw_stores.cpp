@@ -8,6 +8,7 @@
 #include "base/mem.h"
 #include "base/util_nameset.h"
 #include "files/rw_toolkit.h"
+#include "genc/genc_table.h"
 #include "genc/ind_constr.h"
 #include "genc/mipext_cuts.h"
 #include "mip/mip_data.h"
@@ -41,9 +42,9 @@ int take_indicators(vntenv *env, vntlp *lp, const rowblock *b) {
 
 }  // namespace
 
-// The cut sets install their hooks while the library loads (genc/); this
+// The cut sets' hooks are installed while the library loads (genc/); this
 // makes sure of them before the stores are used.
-void rw_stores_install() { mipext_cuts_install(); }
+void rw_stores_install() { genc_install(); }
 
 void rw_stores_free_all(vntenv *env, vntlp *lp) {
   rw_stores_install();

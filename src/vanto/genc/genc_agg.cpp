@@ -309,8 +309,9 @@ void agg_crush_free(void **rec) {
 
 const crushops g_agg_crush = {agg_crush, agg_uncrush, agg_crush_free};
 
-// The quality check reads the columns these records recompute.
-void agg_mark_recomputed(const vntlp *lp, char *mark, int32_t n) {
+}  // namespace
+
+void genc_agg_mark_recomputed(const vntlp *lp, char *mark, int32_t n) {
   const gccrushlist *l = lp->lpdata ? lp->lpdata->gccrush : nullptr;
   for (const crushnode *c = l ? l->head : nullptr; c; c = c->next)
     if (c->ops == &g_agg_crush) {
@@ -318,8 +319,8 @@ void agg_mark_recomputed(const vntlp *lp, char *mark, int32_t n) {
       if (j >= 0 && j < n) mark[j] = 1;
     }
 }
-const qualitycrushhooks g_quality_crush_hooks = {agg_mark_recomputed};
-[[maybe_unused]] const bool g_quality_crush_installed = (quality_install_crush_hooks(&g_quality_crush_hooks), true);
+
+namespace {
 
 int add_uncrush(aggmodel &w, int32_t k, const aggrec &P, double s) {
   std::vector<std::pair<int32_t, double>> lin;

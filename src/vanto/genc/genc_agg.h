@@ -16,6 +16,10 @@
 struct vntenv;
 struct vntlp;
 
+// Marks, of lp's n columns, those the problem's aggregation crush records
+// recompute when a point is carried back (what the quality check reads).
+void genc_agg_mark_recomputed(const vntlp *lp, char *mark, int32_t n);
+
 // Marks of the crush list: the problem's quadratic equalities have been
 // aggregated away (next to GENC_MARK_COPY).
 constexpr int32_t GENC_MARK_AGGREGATED = 2;

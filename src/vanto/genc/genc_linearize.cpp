@@ -31,8 +31,6 @@
 
 namespace {
 
-void free_list_hook(vntenv *, vntlp *lp) { genc_free_crush_list(lp); }
-
 gccrushlist *list_of(vntlp *lp, bool create) {
   lpdata *d = lp->lpdata;
   if (!d->gccrush && create) d->gccrush = static_cast<gccrushlist *>(mem_calloc(1, sizeof(gccrushlist)));
@@ -52,12 +50,6 @@ void free_nodes(gccrushlist *l) {
 }
 
 }  // namespace
-
-void genc_install_crush_hooks() {
-  prob_hooks_get().free_ext[PEXT_gccrush] = free_list_hook;
-  prob_hooks_get().genc_uncrush = genc_crush_uncrush_point;
-  prob_hooks_get().genc_crush = genc_crush_extend_point;
-}
 
 int32_t genc_lin_marks(const vntlp *lp) { return lp->lpdata->gccrush ? lp->lpdata->gccrush->marks : 0; }
 

@@ -130,10 +130,6 @@ vntlp *genc_for_writing(vntenv *env, vntlp *lp, vntlp **owned, int *status);
 // rows. 0 with nothing done when lp has no general constraints.
 int genc_linearize_fixed(vntenv *env, const vntlp *lp, vntlp *fx, double **x);
 
-// Installed by genc_install while the library loads: the free hook of the
-// crush list.
-void genc_install_crush_hooks();
-
 // Sums the terms of repeated columns into the first one (expressions may
 // name a column twice; a row may not) and drops terms that become 0.
 void genc_merge_terms(std::vector<int32_t> &ind, std::vector<double> &val);

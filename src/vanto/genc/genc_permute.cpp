@@ -15,6 +15,7 @@
 
 #include "base/env.h"
 #include "base/util_nameset.h"
+#include "genc/genc_permute.h"
 #include "genc/genc_table.h"
 #include "genc/ind_constr.h"
 #include "genc/mipext_cuts.h"
@@ -122,7 +123,9 @@ int read_indicators(vntenv *env, vntlp *lp, const int32_t *newindex, permparts *
   return 0;
 }
 
-int save_parts(vntenv *env, vntlp *lp, const int32_t *newindex, void **out) {
+}  // namespace
+
+int genc_permute_save_parts(vntenv *env, vntlp *lp, const int32_t *newindex, void **out) {
   *out = nullptr;
   lpdata *d = lp->lpdata;
   const int32_t n = d->ncols;
@@ -175,7 +178,7 @@ int save_parts(vntenv *env, vntlp *lp, const int32_t *newindex, void **out) {
   return 0;
 }
 
-int load_parts(vntenv *env, vntlp *lp, void *saved) {
+int genc_permute_load_parts(vntenv *env, vntlp *lp, void *saved) {
   auto *p = static_cast<permparts *>(saved);
   if (!p) return 0;
   if (!lp) {
@@ -222,14 +225,3 @@ int load_parts(vntenv *env, vntlp *lp, void *saved) {
   discard(p);
   return st;
 }
-
-void install() {
-  prob_hooks &h = prob_hooks_get();
-  h.permute_save_parts = save_parts;
-  h.permute_load_parts = load_parts;
-}
-
-// Installed while the library loads, like the other hooks of this folder.
-[[maybe_unused]] const bool g_permute_hooks = (install(), true);
-
-}  // namespace

@@ -15,19 +15,28 @@
 #include "base/param.h"
 #include "base/util.h"
 #include "base/util_nameset.h"
+#include "genc/genc_agg.h"
 #include "genc/genc_kinds.h"
 #include "genc/genc_linearize.h"
+#include "genc/genc_permute.h"
 #include "genc/genc_setvar.h"
 #include "genc/ind_constr.h"
 #include "genc/ind_rows.h"
+#include "genc/mipext_cuts.h"
+#include "genc/mipext_invoke.h"
+#include "genc/mipext_lazy.h"
 #include "mip/mip_data.h"
+#include "mip/mip_lazy.h"
+#include "mip/mip_searchctx.h"
 #include "mip/mip_sos.h"
+#include "mip/mip_usercb.h"
 #include "problem/prob.h"
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
+#include "quality/quality_constr.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -165,8 +174,10 @@ void genc_install() {
   static std::once_flag once;
   std::call_once(once, [] {
     genc_register_kinds();
-    genc_install_crush_hooks();
-    ind_install_row_hooks();
+    // The records of this layer in the problem: the general-constraint
+    // table, the crush list of a linearised copy, the indicator set, the
+    // user cuts and lazy constraints, and the parts a column permutation
+    // carries.
     prob_hooks &h = prob_hooks_get();
     h.free_ext[PEXT_gconstrs] = free_table_hook;
     h.genc_copy = copy_table_hook;
@@ -174,12 +185,34 @@ void genc_install() {
     h.genc_cleanup = cleanup_hook;
     h.genc_mark_referenced = mark_referenced_hook;
     h.group_kind_count = group_kind_count_hook;
+    h.free_ext[PEXT_gccrush] = [](vntenv *, vntlp *lp) { genc_free_crush_list(lp); };
+    h.genc_uncrush = genc_crush_uncrush_point;
+    h.genc_crush = genc_crush_extend_point;
+    h.free_ext[PEXT_indicators] = [](vntenv *, vntlp *lp) { ind_free_set(&lp->lpdata->indicators); };
+    h.ind_stats = ind_fill_stats;
+    h.free_ext[PEXT_usercuts] = mipext_free_usercuts;
+    h.free_ext[PEXT_lazycons] = mipext_free_lazycons;
+    h.copy_model_stores = mipext_copy_cut_sets;
+    h.cut_stats = mipext_cut_stats;
+    h.permute_save_parts = genc_permute_save_parts;
+    h.permute_load_parts = genc_permute_load_parts;
+    // What the quality measures read of the indicator constraints and of
+    // the aggregation's crush records.
+    static const qualityindhooks ind_quality{ind_count, ind_quality_view};
+    quality_install_ind_hooks(&ind_quality);
+    static const qualitycrushhooks crush_quality{genc_agg_mark_recomputed};
+    quality_install_crush_hooks(&crush_quality);
+    // What the MIP search below this layer asks of the indicator
+    // constraints, of the user's callbacks and of the lazy constraints.
+    mip_install_indicator_services(ind_search_count, ind_search_violated);
+    mip_install_usercb_hooks(mipext_callback_hooks());
+    mip_install_lazy_hooks(mipext_lazy_hooks());
   });
 }
 
 namespace {
 // Installed while the library loads, before a thread of the host process can
-// make a problem: the registry and the hook table are written once here and
+// make a problem: the registry and the hook tables are written once here and
 // only read afterwards.
 [[maybe_unused]] const bool g_hooks_installed = (genc_install(), true);
 }  // namespace

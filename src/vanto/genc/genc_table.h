@@ -117,7 +117,11 @@ struct gconstrtable {
 int genc_register_kind(int kind, const gconstrops *ops);
 int genc_register_kinds();
 const gconstrops *genc_kind_ops(int kind);
-// Installs the registry and the problem hooks once (library load).
+// Installs the kind registry and what the layers below reach of this one:
+// the problem's hooks of its records, the quality measures' reads of the
+// indicator constraints and crush records, the MIP search's indicator
+// queries, user callbacks and lazy-constraint entries. The one installer
+// of genc/; once, while the library loads (and by the model stores).
 void genc_install();
 
 // Table of a problem (created on first use, with column types, MIP data and

@@ -92,20 +92,13 @@ gconstrtable *table_of(const vntlp *lp) { return lp->lpdata->gconstrs; }
 
 const gconstrops *ind_ops() { return &g_ind_ops; }
 
-namespace {
-// What the MIP search asks of the indicator constraints of a problem (the
-// table's, else the internal set's), installed once while the library loads.
-int32_t search_indicator_count(const vntlp *lp) { return lp && lp->lpdata ? ind_count(lp) : 0; }
-int64_t search_indicator_violated(vntenv *env, const vntlp *lp, const double *x) {
-  if (search_indicator_count(lp) == 0) return 0;
+int32_t ind_search_count(const vntlp *lp) { return lp && lp->lpdata ? ind_count(lp) : 0; }
+int64_t ind_search_violated(vntenv *env, const vntlp *lp, const double *x) {
+  if (ind_search_count(lp) == 0) return 0;
   // A reduced problem holds its constraints in its internal set only.
   if (table_of(lp)) return ind_count_violated(env, lp, x);
   return ind_count_violated_set(env, lp, lp->lpdata->indicators, x);
 }
-[[maybe_unused]] const bool g_search_services_installed = (mip_install_indicator_services(search_indicator_count,
-                                                                                          search_indicator_violated),
-                                                           true);
-}  // namespace
 
 int32_t ind_count(const vntlp *lp) {
   if (const gconstrtable *t = table_of(lp)) return t->entries[VNT_CON_INDICATOR].count;
@@ -478,8 +471,6 @@ int VNTEgetindicator(VNTCENVptr env, VNTCLPptr lp, int *indvar_p, int *complemen
 
 }  // extern "C"
 
-// The quality measures read the constraints through these hooks.
-namespace {
 bool ind_quality_view(const vntlp *lp, int32_t i, qconstrview *v) {
   ind_view r;
   if (!ind_view_of(lp, i, &r)) return false;
@@ -493,6 +484,3 @@ bool ind_quality_view(const vntlp *lp, int32_t i, qconstrview *v) {
   v->type = r.type;
   return true;
 }
-const qualityindhooks g_quality_ind_hooks = {ind_count, ind_quality_view};
-[[maybe_unused]] const bool g_quality_ind_installed = (quality_install_ind_hooks(&g_quality_ind_hooks), true);
-}  // namespace

@@ -7,6 +7,7 @@
 
 struct vntenv;
 struct vntlp;
+struct qconstrview;
 
 // One indicator constraint: the indicator column (a list of 0 or 1 columns)
 // and the linear part; flags bit 1 complemented, bits 2-5 the type.
@@ -50,6 +51,13 @@ int ind_get_data(vntenv *env, vntlp *lp, int *indcol, int *complemented, int *nz
 // Number of indicator constraints of a problem: those of its
 // general-constraint table, else those of its internal set, else 0.
 int32_t ind_count(const vntlp *lp);
+// What the MIP search asks of a problem's indicator constraints (the
+// table's, else the internal set's): their number (0 without data) and the
+// number violated at x, one value per column.
+int32_t ind_search_count(const vntlp *lp);
+int64_t ind_search_violated(vntenv *env, const vntlp *lp, const double *x);
+// Constraint i as the quality measures read it; false for a bad i.
+bool ind_quality_view(const vntlp *lp, int32_t i, qconstrview *v);
 // Constraint i as the queries see it, from the table or else from the set
 // (type 1, one term: the linked column with coefficient 1). False for a bad i.
 struct ind_view {

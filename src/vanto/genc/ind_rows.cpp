@@ -15,10 +15,7 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
 
-namespace {
-
-// The indicator counts and extremes of the problem statistics.
-void stats_hook(const vntlp *lp, prob_stats *s, detclock *) {
+void ind_fill_stats(const vntlp *lp, prob_stats *s, detclock *) {
   const int32_t n = ind_count(lp);
   if (n == 0) return;
   s->nind = n;
@@ -43,16 +40,6 @@ void stats_hook(const vntlp *lp, prob_stats *s, detclock *) {
   if (c >= 0) s->indrhsmin = rmn;
   if (d >= 0) s->indrhsmax = rmx;
 }
-
-void install() {
-  static std::once_flag once;
-  std::call_once(once, [] { prob_hooks_get().ind_stats = stats_hook; });
-}
-[[maybe_unused]] const bool g_hooks_installed = (install(), true);
-
-}  // namespace
-
-void ind_install_row_hooks() { install(); }
 
 int ind_bigm_rows_of(const indicatorset *s, int32_t i, double lb, double ub, double cap, bool exact,
                      indbigmrow rows[2]) {

@@ -6,6 +6,8 @@
 struct vntenv;
 struct vntlp;
 struct indicatorset;
+struct prob_stats;
+struct detclock;
 
 #include <cstdint>
 
@@ -43,6 +45,6 @@ int ind_add_bigm_rows(vntenv *env, const indicatorset *s, vntlp *lp, double cap)
 // value was seen (the value then stays 1e75 for a minimum, 0 for a maximum).
 int ind_stat_extremes(vntenv *env, const vntlp *lp, double *mincoef, int *minidx, double *maxcoef, int *maxidx,
                       double *minrhs, int *minrhsidx, double *maxrhs, int *maxrhsidx);
-// Installs the statistics hook of the problem (once, while the library
-// loads).
-void ind_install_row_hooks();
+// The indicator counts and extremes of the problem statistics (the
+// problem's ind_stats hook).
+void ind_fill_stats(const vntlp *lp, prob_stats *s, detclock *clock);

@@ -12,6 +12,7 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util_nameset.h"
+#include "genc/genc_table.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
@@ -22,15 +23,6 @@ namespace {
 template <class T> void copy_n(T *dst, const T *src, int64_t n) {
   if (n > 0) std::memcpy(dst, src, size_t(n) * sizeof(T));
 }
-
-void free_hook(vntenv *, vntlp *lp) { ind_free_set(&lp->lpdata->indicators); }
-
-void install() {
-  static std::once_flag once;
-  std::call_once(once, [] { prob_hooks_get().free_ext[PEXT_indicators] = free_hook; });
-}
-// Installed while the library loads; the hook table is only read afterwards.
-[[maybe_unused]] const bool g_hooks_installed = (install(), true);
 
 // One counting-sort index over n columns of the constraints `keep` admits.
 template <class Keep>
@@ -59,7 +51,7 @@ int build_index(const indicatorset *s, const int32_t *colof, int32_t n, int allo
 }  // namespace
 
 int ind_create_set(int32_t capacity, indicatorset **out) {
-  install();
+  genc_install();  // the problem frees the set through it
   *out = nullptr;
   indicatorset *s = static_cast<indicatorset *>(mem_calloc(1, sizeof(indicatorset)));
   if (!s) return VNTERR_NO_MEMORY;

@@ -111,11 +111,13 @@ int get_arrays(vntenv *env, vntlp *lp, bool lazy, int32_t *count, int64_t *nzcnt
   return 0;
 }
 
-void free_usercuts(vntenv *, vntlp *lp) { mipext_cutset_free(&lp->lpdata->usercuts); }
-void free_lazycons(vntenv *, vntlp *lp) { mipext_cutset_free(&lp->lpdata->lazycons); }
+}  // namespace
+
+void mipext_free_usercuts(vntenv *, vntlp *lp) { mipext_cutset_free(&lp->lpdata->usercuts); }
+void mipext_free_lazycons(vntenv *, vntlp *lp) { mipext_cutset_free(&lp->lpdata->lazycons); }
 
 // A clone receives copies of both sets of its source; its own are replaced.
-int copy_sets(vntenv *env, vntlp *dst, const vntlp *src) {
+int mipext_copy_cut_sets(vntenv *env, vntlp *dst, const vntlp *src) {
   for (bool lazy : {false, true}) {
     const usercutset *from = set_of(src, lazy);
     if (!from) continue;
@@ -126,8 +128,6 @@ int copy_sets(vntenv *env, vntlp *dst, const vntlp *src) {
   }
   return 0;
 }
-
-}  // namespace
 
 int mipext_cutset_create(usercutset **sp) {
   *sp = static_cast<usercutset *>(mem_calloc(1, sizeof(usercutset)));
@@ -321,29 +321,12 @@ void set_stats(const usercutset *c, int32_t *rhs, int32_t *geq, int32_t *leq, in
   detclock_charge(clock, uint64_t(c->count) + uint64_t(*nnz) + 1);
 }
 
-void stats_hook(const vntlp *lp, prob_stats *s, detclock *clock) {
+}  // namespace
+
+void mipext_cut_stats(const vntlp *lp, prob_stats *s, detclock *clock) {
   const lpdata *d = lp->lpdata;
   set_stats(d->lazycons, &s->nlazyrhs, &s->nlazygeq, &s->nlazyleq, &s->nlazyeq, &s->nlazy, &s->nlazynz, &s->lazymin,
             &s->lazymax, &s->lazyrhsmin, &s->lazyrhsmax, clock);
   set_stats(d->usercuts, &s->ncutrhs, &s->ncutgeq, &s->ncutleq, &s->ncuteq, &s->ncut, &s->ncutnz, &s->cutmin,
             &s->cutmax, &s->cutrhsmin, &s->cutrhsmax, clock);
 }
-
-}  // namespace
-
-void mipext_cuts_install() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    prob_hooks &h = prob_hooks_get();
-    h.free_ext[PEXT_usercuts] = free_usercuts;
-    h.free_ext[PEXT_lazycons] = free_lazycons;
-    h.copy_model_stores = copy_sets;
-    h.cut_stats = stats_hook;
-  });
-}
-
-namespace {
-// Installed while the library loads: the hook table is written once here
-// and only read afterwards.
-[[maybe_unused]] const bool g_hooks_installed = (mipext_cuts_install(), true);
-}  // namespace

@@ -12,6 +12,7 @@ struct vntenv;
 struct vntlp;
 struct nameset;
 struct detclock;
+struct prob_stats;
 
 struct usercutset {
   int32_t count;   // number of rows
@@ -89,5 +90,11 @@ int mipext_cutset_copy(vntenv *env, const usercutset *src, usercutset **out);
 // environment).
 int mipext_report_at(vntenv *env, int code, int64_t pos);
 
-// Installs the free and copy hooks of the two sets (once).
-void mipext_cuts_install();
+// What the problem reaches of the two sets (its hooks): frees the user
+// cuts, frees the lazy constraints, copies both sets of src into a clone
+// dst (its own replaced; 0 or 1001), and fills their counts and extremes
+// in the problem statistics.
+void mipext_free_usercuts(vntenv *env, vntlp *lp);
+void mipext_free_lazycons(vntenv *env, vntlp *lp);
+int mipext_copy_cut_sets(vntenv *env, vntlp *dst, const vntlp *src);
+void mipext_cut_stats(const vntlp *lp, prob_stats *s, detclock *clock);

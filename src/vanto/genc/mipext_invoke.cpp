@@ -719,11 +719,4 @@ int mipext_offer_user_solution(vntenv *env, mipcbdata *cb, bool original, const 
   return 0;
 }
 
-void mipext_install_callback_hooks() {
-  static std::once_flag once;
-  std::call_once(once, [] { mip_install_usercb_hooks(&k_hooks); });
-}
-
-namespace {
-[[maybe_unused]] const bool g_hooks_installed = (mipext_install_callback_hooks(), true);
-}  // namespace
+const mipusercbhooks *mipext_callback_hooks() { return &k_hooks; }

@@ -8,10 +8,11 @@ struct vntenv;
 struct mipcbdata;
 struct mipnode;
 struct mipnodeslots;
+struct mipusercbhooks;
 
-// Installs the callback hooks into the search and the delete-node callback
-// into the node release (once; also done while the library loads).
-void mipext_install_callback_hooks();
+// The search's calls of the user's callbacks (mip/mip_usercb.h), which
+// genc_install gives the search.
+const mipusercbhooks *mipext_callback_hooks();
 
 // The nodes a callback's node queries index first are kept in the callback
 // data (mipcbdata::nodelist).

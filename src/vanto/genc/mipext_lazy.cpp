@@ -797,14 +797,7 @@ int mip_lazy_judge_point(vntenv *env, vntlp *lp, vntlp *nodelp, const double *x,
   return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
 }
 
-void mipext_install_lazy_hooks() {
-  static std::once_flag once;
-  std::call_once(once, [] { mip_install_lazy_hooks(&k_hooks); });
-}
-
-namespace {
-[[maybe_unused]] const bool g_hooks_installed = (mipext_install_lazy_hooks(), true);
-}  // namespace
+const miplazyhooks *mipext_lazy_hooks() { return &k_hooks; }
 
 // ---- entries --------------------------------------------------------------------------
 

@@ -85,9 +85,9 @@ int mipext_callback_row(vntenv *env, mipcbdata *cb, int32_t nzcnt, char sense, c
                         double rhs, std::vector<int32_t> &ci, std::vector<double> &cv, char *sense_out,
                         double *rhs_out);
 
-// Installs the hooks of mip/mip_lazy.h (once; also done while the library
-// loads).
-void mipext_install_lazy_hooks();
+// What the incumbent store and the point checks below the search ask of
+// the lazy constraints (mip/mip_lazy.h), which genc_install gives them.
+const miplazyhooks *mipext_lazy_hooks();
 
 // The search's entries of the user cuts and lazy constraints (mipsearch/
 // calls them directly).

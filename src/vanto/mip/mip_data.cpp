@@ -15,6 +15,7 @@
 #include "mip/mip_bestbound.h"
 #include "mip/mip_ctype.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_kappa.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_order.h"
 #include "mip/mip_searchctx.h"
@@ -29,6 +30,7 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_util.h"
+#include "quality/quality_kappa.h"
 
 namespace {
 
@@ -62,6 +64,7 @@ void delete_cols_hook(vntenv *, vntlp *lp, const int32_t *map, int32_t n) {
 void mip_install_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // The MIP model's records in the problem.
     prob_hooks &h = prob_hooks_get();
     h.free_ext[PEXT_mip] = free_holder_hook;
     h.free_ext[PEXT_sos] = free_sos_hook;
@@ -74,6 +77,14 @@ void mip_install_hooks() {
     h.mip_copy_parts = copy_parts_hook;
     h.mip_delete_cols = delete_cols_hook;
     h.sos_stats = mipdata_sos_stats;
+    // The solution pool and its filters.
+    h.free_ext[PEXT_pool] = pool_free_problem_pool;
+    h.free_ext[PEXT_poolfilters] = pool_free_problem_filters;
+    h.pool_mark = pool_mark_stale;
+    h.pool_dual_mark = pool_marked_optimal;
+    // The condition statistics of the search, read by the quality measures.
+    static const qualitykappahooks kappa{mip_kappa_metrics, mip_kappa_report, mip_kappa_measured};
+    quality_install_kappa_hooks(&kappa);
   });
 }
 

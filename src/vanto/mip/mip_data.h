@@ -73,9 +73,11 @@ struct mipsymmops {
 // Frees the symmetry record of lp's MIP data (nothing without one).
 void mipdata_symmetry_free(vntlp *lp);
 
-// Installs the problem hooks of the MIP model (free, clone, column
-// deletion, state queries). Idempotent and thread-safe; every entry that
-// creates MIP records calls it.
+// Installs what the layers below reach of the MIP records: the problem
+// hooks of the MIP model (free, clone, column deletion, state queries) and
+// of the solution pool, and the condition statistics of the quality
+// measures. The one installer of mip/; idempotent and thread-safe, run
+// while the library loads and by every entry that creates MIP records.
 void mip_install_hooks();
 
 // Gives the problem a fresh, empty holder (an existing one is freed whole).

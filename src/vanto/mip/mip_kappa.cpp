@@ -41,21 +41,9 @@ void copy_figures(kappastats *dst, const kappastats *src) {
 
 double share(int64_t count, const kappastats *k) { return double(count) / double(k->measured); }
 
-int metrics_hook(vntenv *env, const vntlp *lp, double *a, double *b, double *c, double *d, double *e, double *f) {
-  return mip_kappa_metrics(env, lp, a, b, c, d, e, f);
-}
-
-int64_t measured_hook(const vntlp *lp) { return prob_is_mip(lp) ? mip_kappa_count(mip_kappa_of(lp)) : 0; }
-
-void install() {
-  static const qualitykappahooks hooks{metrics_hook, mip_kappa_report, measured_hook};
-  static std::once_flag once;
-  std::call_once(once, [] { quality_install_kappa_hooks(&hooks); });
-}
-
-[[maybe_unused]] const bool g_hooks_installed = (install(), true);
-
 }  // namespace
+
+int64_t mip_kappa_measured(const vntlp *lp) { return prob_is_mip(lp) ? mip_kappa_count(mip_kappa_of(lp)) : 0; }
 
 int mip_kappa_setting(const mipparams *m, const genparams *g) {
   if (m->MIPKAPPASTATS != 0) return m->MIPKAPPASTATS;

@@ -69,6 +69,9 @@ int mip_kappa_metrics(vntenv *env, const vntlp *lp, double *maximum, double *sta
 
 // The statistics of the problem's solver state (null when none).
 kappastats *mip_kappa_of(const vntlp *lp);
+// Bases measured by the problem's last search (0 for a problem that is not
+// a MIP or has no statistics).
+int64_t mip_kappa_measured(const vntlp *lp);
 // When both problems' states have records that differ and B's calls are
 // above 0: A's figures become B's.
 void mip_kappa_carry(vntlp *a, const vntlp *b);

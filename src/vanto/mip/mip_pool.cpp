@@ -174,10 +174,6 @@ void free_filter_set_parts(poolfilterset *s) {
   mem_free(&s->coltype);
 }
 
-void free_pool_hook(vntenv *env, vntlp *lp) { pool_free(env, &lp->pool); }
-void free_filters_hook(vntenv *env, vntlp *lp) { pool_filters_free(env, &lp->poolfilters); }
-void mark_hook(vntenv *env, vntlp *lp, int level) { pool_mark_stale(env, lp, level); }
-
 int sink_insert(void *pool, const double *x, int32_t n, double obj, int improves, int *result) {
   solnpool *p = static_cast<solnpool *>(pool);
   int outcome = 0;
@@ -193,21 +189,9 @@ int sink_insert(void *pool, const double *x, int32_t n, double obj, int improves
 
 }  // namespace
 
-void mip_pool_install_hooks() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    prob_hooks &h = prob_hooks_get();
-    h.free_ext[PEXT_pool] = free_pool_hook;
-    h.free_ext[PEXT_poolfilters] = free_filters_hook;
-    h.pool_mark = mark_hook;
-    h.pool_dual_mark = [](const vntlp *lp) { return pool_is_optimal(lp) ? 1 : 0; };
-  });
-}
-
-namespace {
-// Installed while the library loads, before any problem exists.
-[[maybe_unused]] const bool g_hooks_installed = (mip_pool_install_hooks(), true);
-}  // namespace
+void pool_free_problem_pool(vntenv *env, vntlp *lp) { pool_free(env, &lp->pool); }
+void pool_free_problem_filters(vntenv *env, vntlp *lp) { pool_filters_free(env, &lp->poolfilters); }
+int pool_marked_optimal(const vntlp *lp) { return pool_is_optimal(lp) ? 1 : 0; }
 
 int32_t pool_capacity(const vntenv *env) { return env->no_pool ? -1 : env->mip->SOLNPOOLCAPACITY; }
 
@@ -355,6 +339,7 @@ int pool_origin_rejects(vntenv *env, vntlp *lp, const double *x, int *reject) {
 // ---- creation and freeing -----------------------------------------------------------------
 
 int pool_filters_create(poolfilterset **out, vntenv *env, vntlp *lp) {
+  mip_install_hooks();  // the problem frees the filters through it
   *out = nullptr;
   if (lp->poolfilters) {
     *out = lp->poolfilters;
@@ -401,6 +386,7 @@ void pool_filters_free(vntenv *env, poolfilterset **sp) {
 }
 
 int pool_create(solnpool **out, vntenv *env, vntlp *lp, int kind) {
+  mip_install_hooks();  // the problem frees its pool through it
   *out = nullptr;
   const int32_t cap = pool_capacity(env);
   if (cap < 1) return 0;

@@ -133,7 +133,11 @@ const mipsolnsink *mip_pool_sink(mipstate *s);
 // replaced solutions of its search pool, read under the pool's lock; -1
 // without a search pool.
 int64_t mip_pool_log_count(const mipstate *s);
-void mip_pool_install_hooks();
+// What the problem reaches of its pool (mip_install_hooks): frees the
+// problem's pool, frees its filters, 1 when its pool is flagged optimal.
+void pool_free_problem_pool(vntenv *env, vntlp *lp);
+void pool_free_problem_filters(vntenv *env, vntlp *lp);
+int pool_marked_optimal(const vntlp *lp);
 
 // ---- counters -------------------------------------------------------------------
 int32_t pool_num_solutions(const solnpool *p);

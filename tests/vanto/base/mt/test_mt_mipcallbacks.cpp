@@ -12,12 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "genc/genc_table.h"
 #include "genc/mipext_invoke.h"
 #include "vanto/vanto.h"
 
 namespace {
 
-[[maybe_unused]] const bool g_hooks = (mipext_install_callback_hooks(), true);
+[[maybe_unused]] const bool g_hooks = (genc_install(), true);
 
 // Counted by every callback of every thread; unlocked on purpose.
 struct shared_counts {

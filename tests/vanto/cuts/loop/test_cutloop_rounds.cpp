@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "genc/genc_table.h"
 #include "mipsearch/search_cutloop.h"
 #include "genc/mipext_invoke.h"
 #include "heur/heur_beforelp.h"
@@ -27,7 +28,7 @@ namespace {
 using namespace mip_test_models;
 
 [[maybe_unused]] const bool g_round_hooks =
-    (mipext_install_callback_hooks(), true);
+    (genc_install(), true);
 
 // A multi-row 0-1 knapsack (maximisation): rounding the LP point down is
 // feasible, so the cheap heuristics find a solution on the first LP, and

@@ -15,6 +15,7 @@
 #include "base/mt/mt.h"
 #include "base/mt/thr.h"
 #include "base/param.h"
+#include "genc/genc_table.h"
 #include "mipsearch/search_cutloop.h"
 #include "genc/mipext_invoke.h"
 #include "mip/mip_bestbound.h"
@@ -557,7 +558,7 @@ int VNTAPI hub_cb(VNTCENVptr, void *cbdata, int wherefrom, void *handle, int *us
 }
 
 TEST_F(MipRootSync, CutLoopTakesTheHubsIncumbent) {
-  mipext_install_callback_hooks();
+  genc_install();
   // max 3x1 + 5x2 + 4x3 + x4: x1 + x2 <= 1, x4 <= 10 x3, 3x1 + 5x2 + 4x3 <= 6;
   // the optimum 14 at x3 = 1, x4 = 10 and a fractional root LP.
   int st = 0;

@@ -22,6 +22,7 @@
 
 #include "base/err.h"
 #include "base/mt/thr.h"
+#include "genc/genc_table.h"
 #include "mipsearch/search_cutloop.h"
 #include "genc/mipext_invoke.h"
 #include "optimal_tsv.h"
@@ -32,7 +33,7 @@
 namespace {
 
 [[maybe_unused]] const bool g_hooks =
-    (mipext_install_callback_hooks(), true);
+    (genc_install(), true);
 
 // What the callbacks of one test do and see; the handle of every callback.
 struct Recorder {
