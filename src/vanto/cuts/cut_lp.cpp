@@ -3,6 +3,8 @@
 #include "cuts/cut_lp.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "base/env.h"
 #include "base/err.h"
@@ -27,30 +29,6 @@ constexpr size_t k_name_room = 32;
 // search's own cuts.
 double lp_factor(const cutrecord &r) { return cut_type_has(r.type, CUTF_GIVEN) && r.scale > 0 ? r.scale : 1.0; }
 
-// Adds one stored cut as a row of lp and, unless it stays out of node-QCP
-// problems, of q.
-int add_cut_row(vntenv *env, vntlp *lp, vntlp *q, const cutrecord &r, const char *name) {
-  const int64_t beg = 0;
-  const char *names[1] = {name};
-  const char *const *rn = name ? names : nullptr;
-  const double f = lp_factor(r);
-  const double rhs = r.rhs * f;
-  const char sense = r.sense;
-  const double *values = r.values;
-  double *given = nullptr;
-  if (f != 1.0 && r.length > 0) {
-    given = static_cast<double *>(mem_alloc(sizeof(double) * size_t(r.length)));
-    if (!given) return VNTERR_NO_MEMORY;
-    for (int32_t k = 0; k < r.length; ++k) given[k] = r.values[k] * f;
-    values = given;
-  }
-  int st = prob_addrows(env, lp, 0, 1, r.length, &rhs, &sense, &beg, r.indices, values, nullptr, rn);
-  if (!st && q && !cut_type_has(r.type, CUTF_LPONLY))
-    st = prob_addrows(env, q, 0, 1, r.length, &rhs, &sense, &beg, r.indices, values, nullptr, rn);
-  mem_free(&given);
-  return st;
-}
-
 // Unscales the LP and its node-QCP problem; a failure (already reported)
 // comes back negated.
 int unscale(vntenv *env, vntlp *lp, vntlp *q) {
@@ -60,33 +38,67 @@ int unscale(vntenv *env, vntlp *lp, vntlp *q) {
   return 0;
 }
 
+// A block of cut rows in begin form, with their names when the LP has row
+// names.
+struct rowblock {
+  std::vector<double> rhs, val;
+  std::vector<char> sense;
+  std::vector<int64_t> beg;
+  std::vector<int32_t> ind;
+  std::vector<std::string> name;
+
+  void add(const cutrecord &r, const char *rowname) {
+    // A row from outside the search goes in as it was given.
+    const double f = lp_factor(r);
+    beg.push_back(int64_t(ind.size()));
+    rhs.push_back(r.rhs * f);
+    sense.push_back(r.sense);
+    for (int32_t t = 0; t < r.length; ++t) {
+      ind.push_back(r.indices[t]);
+      val.push_back(f != 1.0 ? r.values[t] * f : r.values[t]);
+    }
+    if (rowname) name.emplace_back(rowname);
+  }
+  int into(vntenv *env, vntlp *lp) const {
+    if (sense.empty()) return 0;
+    std::vector<const char *> names;
+    names.reserve(name.size());
+    for (const std::string &s : name) names.push_back(s.c_str());
+    return prob_addrows(env, lp, 0, int(sense.size()), int64_t(ind.size()), rhs.data(), sense.data(), beg.data(),
+                        ind.data(), val.data(), nullptr, names.empty() ? nullptr : names.data());
+  }
+};
+
 // Rows for `n` cuts of `part` from position `first` on; the number of each
-// row's name is numbers[i] when given, else the row index it receives.
+// row's name is numbers[i] when given, else the row index it receives. The
+// rows enter lp in one addition (and those that are not kept out of node-QCP
+// problems enter q in another): an addition lays the whole matrix out again,
+// so a row at a time would cost the matrix once per cut.
 int add_rows(vntenv *env, vntlp *lp, cutpoolpart *part, int32_t first, int32_t n, const int32_t *numbers) {
   // Pending additions (and their names) become part of the LP first, so
   // that the rows' names are seen.
   if (int st = prob_complete(env, lp)) return st;
   const int32_t r0 = prob_num_rows(lp);
-  char *name = nullptr;
-  if (prob_has_rownames(lp)) {
-    name = static_cast<char *>(mem_alloc(k_name_room));
-    if (!name) return VNTERR_NO_MEMORY;
-  }
+  const bool named = prob_has_rownames(lp);
   vntlp *q = lp->nodeqcp ? lp->nodeqcp->problem : nullptr;
-  int st = unscale(env, lp, q);
-  for (int32_t i = 0; i < n && !st; ++i) {
+  if (int st = unscale(env, lp, q)) return st;
+  rowblock all, qcp;
+  char name[k_name_room];
+  for (int32_t i = 0; i < n; ++i) {
     cutrecord *r = nullptr;
-    if ((st = cut_pool_part_cut_at(part, first + i, &r)) != 0) break;
+    if (int st = cut_pool_part_cut_at(part, first + i, &r)) return st;
     if (r->length < 0) continue;
-    if (name) {
+    if (named) {
       const long long num = numbers ? numbers[i] : (long long)r0 + i;
       std::snprintf(name, k_name_room, "%c%lld", cut_type_letter(r->type), num);
     }
-    st = add_cut_row(env, lp, q, *r, name);
+    all.add(*r, named ? name : nullptr);
+    if (q && !cut_type_has(r->type, CUTF_LPONLY)) qcp.add(*r, named ? name : nullptr);
   }
+  int st = all.into(env, lp);
+  if (!st && q) st = qcp.into(env, q);
   if (!st) st = prob_complete(env, lp);
   if (!st && q) st = prob_complete(env, q);
-  mem_free(&name);
   return st;
 }
 

@@ -109,10 +109,11 @@ TEST_F(CutLp, RowsWithoutNamesAndEmptyTransfer) {
   EXPECT_FALSE(prob_has_rownames(lp));
 }
 
-TEST_F(CutLp, FailureOnTheThirdCutKeepsTwoRowsAndAllCuts) {
+TEST_F(CutLp, FailureOnTheThirdCutAddsNoRowAndKeepsAllCuts) {
   build({1, 1});
   cutpool *p = pool(1);
-  // Column 9 does not exist: the third row cannot be added.
+  // Column 9 does not exist: the third row cannot be added, and the rows
+  // of a transfer enter together or not at all.
   const std::vector<CutSpec> cuts = {{0, {0}, {1}, 'L', 1},
                                      {0, {1}, {1}, 'L', 1},
                                      {0, {9}, {1}, 'L', 1},
@@ -120,7 +121,7 @@ TEST_F(CutLp, FailureOnTheThirdCutKeepsTwoRowsAndAllCuts) {
                                      {0, {0, 1}, {1, -1}, 'L', 1}};
   int32_t c = 0;
   EXPECT_NE(pass(p, cuts, &c), 0);
-  EXPECT_EQ(VNTgetnumrows(env, lp), 3);
+  EXPECT_EQ(VNTgetnumrows(env, lp), 1);
   EXPECT_EQ(p->transfer[0]->count, 5);
   EXPECT_EQ(p->tsets[0]->count, 5);
 }
