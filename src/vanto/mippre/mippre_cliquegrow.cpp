@@ -467,8 +467,9 @@ struct cutfilter {
 // members), and a step is the AND of the candidates still in with the OR
 // of the bit sets of the member's cliques: a few words per 64 candidates.
 // Once few candidates are left the list is written back and the steps go
-// on one by one. The candidates kept, their order, the work counter and
-// the clock charges are those of the steps one by one.
+// on one by one. The candidates kept, their order and the work counter are
+// those of the steps one by one; the clock is charged for the words and
+// bit sets this filter touches.
 struct widefilter {
   const cliquetable *r;
   std::unordered_map<int32_t, int32_t> slot;  // clique -> its bit set
@@ -504,6 +505,8 @@ struct widefilter {
     if (ncand % 64) alive[size_t(words - 1)] = (uint64_t(1) << (ncand % 64)) - 1;
     // Position of each candidate, by literal.
     for (int32_t i = 0; i < ncand; ++i) marks[node_of(work[base + 1 + i], n)] = i;
+    // The positions set here and cleared, and the list written back, at the end.
+    *ticks += 3 * uint64_t(ncand) + uint64_t(words);
     int32_t pos = base, l = *len;
     int32_t cur = -1;        // candidate index of the member at pos (-1: work[base])
     int32_t lo = 0;          // first word that can hold a candidate after cur
@@ -536,17 +539,19 @@ struct widefilter {
           break;
         }
         uint64_t *bs = &sets[at];
+        *ticks += uint64_t(words) + 2 * uint64_t(r->size[h]);
         for (int32_t q = 0; q < r->size[h]; ++q) {
           const int32_t i = marks[node_of(r->members[h][q], n)];
           if (i >= 0) bs[i >> 6] |= uint64_t(1) << (i & 63);
         }
       }
       if (!room) break;
-      *ticks += 2 * uint64_t(rest);
+      // A step: the OR of the member's bit sets and the AND with the
+      // candidates still in, over the words that can hold one.
+      *ticks += 1 + 2 * uint64_t(span);
       for (int32_t e = 0; e < nl; ++e) {
-        const int32_t sz = r->size[lst[e]];
-        *counter += sz;
-        *ticks += 3 + 2 * uint64_t(sz);
+        *counter += r->size[lst[e]];
+        *ticks += 2 + uint64_t(span);
       }
       std::fill(compat.begin() + lo, compat.begin() + hi + 1, 0);
       for (int32_t e = 0; e < nl; ++e) {
