@@ -3,6 +3,7 @@
 #include "cuts/cut_lp.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -143,7 +144,20 @@ int cut_purge_rows(vntenv *env, vntlp *lp, int32_t h, cutpool *pool, cutpoolpart
   const int32_t m = prob_num_rows(lp);
   double *slack = m > 0 ? static_cast<double *>(mem_alloc(sizeof(double) * size_t(m))) : nullptr;
   const bool have = slack && prob_get_slack(env, lp, slack, 0, m - 1) == 0;
+  // The rows to go are marked and leave the LP in one deletion: a deletion
+  // goes over the whole matrix, so a row at a time would cost it once per
+  // row. (Rows after i are the only ones a deletion of row i renumbers, and
+  // the loop goes downwards.)
+  std::vector<int32_t> delstat;
+  int32_t marked = 0;
   if (have && m > h) {
+    try {
+      delstat.assign(size_t(m), 0);
+    } catch (const std::bad_alloc &) {
+      st = VNTERR_NO_MEMORY;
+    }
+  }
+  if (have && m > h && !st) {
     // Every cut row must be named by an entry of the merged cut set; a
     // layout that does not hold purges nothing. (The tangent rows the outer
     // approximation of quadratic constraints adds are no entries of the
@@ -157,7 +171,8 @@ int cut_purge_rows(vntenv *env, vntlp *lp, int32_t h, cutpool *pool, cutpoolpart
       const int type = rec->type;
       // (The slack of the row as it is stored.)
       if (cut_type_has(type, CUTF_KEEPLP) || !(slack[i] / lp_factor(*rec) > 1e-5)) continue;
-      if ((st = prob_delrows(env, lp, i, i)) != 0) break;
+      delstat[size_t(i)] = 1;
+      ++marked;
       if (cut_type_valid(type)) --pool->mergedtypes[type];
       // The shared record is normalised again in place by the add; no other
       // thread merges while the root cut loop purges.
@@ -168,6 +183,8 @@ int cut_purge_rows(vntenv *env, vntlp *lp, int32_t h, cutpool *pool, cutpoolpart
       if (deleted) ++*deleted;
     }
   }
+  if (marked > 0)
+    if (int ds = prob_delsetrows(env, lp, delstat.data()); ds && !st) st = ds;
   mem_free(&slack);
   if (catchup) *catchup = cut_set_count(g);
   return st;
