@@ -4,7 +4,7 @@
 //   mip_bench --presolve --indicators [--tilim SECONDS]
 //   mip_bench --solve [--tilim SECONDS] [--gap REL] [--peer cbc] [--threads N] [--csv FILE] [--filter TEXT[,TEXT]...] [--param ID=VALUE]...
 //   mip_bench --threads [--tilim SECONDS] [--gap REL] [--filter TEXT[,TEXT]...] [--counts N,...] [--det]
-//             [--peers cbc,highs|none] [--peercounts N,...] [--profile]
+//             [--peers cbc,highs|none] [--peercounts N,...] [--profile] [--param ID=VALUE]...
 //   mip_bench --root [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]
 //   mip_bench --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
@@ -176,7 +176,10 @@
 // its own turn sections, its waits for a turn, for the slowest worker and
 // without nodes, with its nodes, passes, iterations per node LP, wall
 // nanoseconds per tick (of node processing, of its node LPs, of the rest)
-// and the ticks the clock alignment added.
+// and the ticks the clock alignment added. --param ID=VALUE (repeatable)
+// sets an integer parameter for every vanto run (for example 1124, the
+// random seed, to see how far a count's figures move with the search's
+// path).
 //
 // --root: per instance the root structure of the search: VNTmipopt with
 // implied integers (hidden 2100) and dominance (hidden 2038) off, then on,
@@ -860,6 +863,7 @@ struct threads_options {
   std::vector<std::string> peers{"cbc"};
   std::vector<int> peercounts{};        // empty: vanto's counts
   bool profile = false;                 // print where each worker's time went
+  std::vector<std::pair<int, int>> params;  // integer parameters of every vanto run (--param)
 };
 
 // The thread mode: every instance with THREADS 1, then each further count
@@ -934,8 +938,8 @@ int threads_all(const std::string &dir, const std::string &filter, double tilim,
           tickcounts[k].push_back(0);
           continue;
         }
-        v = vanto_solve(env, lp, model, row, tilim, relgap, absgap, {}, false, configs[k].threads, configs[k].mode,
-                        true, &ticks);
+        v = vanto_solve(env, lp, model, row, tilim, relgap, absgap, opt.params, false, configs[k].threads,
+                        configs[k].mode, true, &ticks);
         if (opt.profile) profiles += profile_text(search_record(lp), configs[k].name, v.wall, v.cpu);
         VNTfreeprob(env, &lp);
       }
@@ -4240,7 +4244,7 @@ int main(int argc, char **argv) {
                    "usage: %s --presolve [--off PARAM] [--on PARAM=VALUE] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --presolve --indicators [--tilim SECONDS]\n"
                    "       %s --solve [--tilim SECONDS] [--gap REL] [--peer cbc] [--threads N] [--csv FILE] [--filter TEXT[,TEXT]...] [--param ID=VALUE]... [--nocuts]\n"
-                   "       %s --threads [--tilim SECONDS] [--gap REL] [--filter TEXT] [--counts N,...] [--det] [--peers cbc,highs|none] [--peercounts N,...] [--profile]\n"
+                   "       %s --threads [--tilim SECONDS] [--gap REL] [--filter TEXT] [--counts N,...] [--det] [--peers cbc,highs|none] [--peercounts N,...] [--profile] [--param ID=VALUE]...\n"
                    "       %s --root [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --road [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--setting ID=VALUE]...\n"
                    "       %s --mipstart [--tilim SECONDS] [--filter TEXT]\n"
@@ -4283,6 +4287,7 @@ int main(int argc, char **argv) {
   if (nodefiles) return nodefiles_all(dir, filter, tilim);
   if (localrows) return localrows_all(dir, filter, tilim, nthreads);
   if (solve) return solve_all(dir, filter, tilim, peer, params, relgap, csv, nocuts, nthreads);
+  topt.params = params;
   if (threadsmode) return threads_all(dir, filter, tilim, relgap, topt);
   if (root && cuts) return root_cuts_all(dir, filter, tilim, cbc, solves);
   if (root && covers) return root_covers_all(dir, filter, tilim, cbc, solves);
