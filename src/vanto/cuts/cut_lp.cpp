@@ -75,7 +75,7 @@ struct rowblock {
 // rows enter lp in one addition (and those that are not kept out of node-QCP
 // problems enter q in another): an addition lays the whole matrix out again,
 // so a row at a time would cost the matrix once per cut.
-int add_rows(vntenv *env, vntlp *lp, cutpoolpart *part, int32_t first, int32_t n, const int32_t *numbers) {
+int add_rows_unguarded(vntenv *env, vntlp *lp, cutpoolpart *part, int32_t first, int32_t n, const int32_t *numbers) {
   // Pending additions (and their names) become part of the LP first, so
   // that the rows' names are seen.
   if (int st = prob_complete(env, lp)) return st;
@@ -101,6 +101,16 @@ int add_rows(vntenv *env, vntlp *lp, cutpoolpart *part, int32_t first, int32_t n
   if (!st) st = prob_complete(env, lp);
   if (!st && q) st = prob_complete(env, q);
   return st;
+}
+
+// The blocks grow in vectors; out of memory (on a worker thread too, where
+// nothing above would catch it) the addition fails with a status.
+int add_rows(vntenv *env, vntlp *lp, cutpoolpart *part, int32_t first, int32_t n, const int32_t *numbers) {
+  try {
+    return add_rows_unguarded(env, lp, part, first, n, numbers);
+  } catch (const std::bad_alloc &) {
+    return VNTERR_NO_MEMORY;
+  }
 }
 
 }  // namespace
