@@ -73,21 +73,39 @@ void print_var(const dualrun &r, char *out, size_t len, int j) {
 
 }  // namespace
 
-double dual_column_dot(const dualrun &r, int j, const double *y) {
-  // The column as spx_get_column gives it, read in place: structural and
-  // range columns from the column file, a logical from the slack list.
-  const lpdata *d = r.lp->lpdata;
-  double s = 0;
+namespace {
+
+// Column j as spx_get_column gives it, read in place: structural and range
+// columns from the column file, a logical from the slack list; f(row,
+// value) for each entry in the file's order. It and the two bodies below
+// are inlined into the loops that run over every variable after each
+// factorization.
+template <class F> [[gnu::always_inline]] inline void for_column_entries(const lpdata *d, int j, F &&f) {
   if (j < d->ncolsext) {
-    const int32_t *ind = d->matind;
-    const double *val = d->matval;
-    for (int64_t p = d->matbeg[j], e = d->matend[j]; p < e; ++p) s += y[ind[p]] * val[p];
+    for (int64_t p = d->matbeg[j], e = d->matend[j]; p < e; ++p) f(d->matind[p], d->matval[p]);
   } else {
     const int k = j - d->ncolsext;
-    s += y[d->slackrow[k]] * d->slackcoef[k];
+    f(d->slackrow[k], d->slackcoef[k]);
   }
+}
+
+[[gnu::always_inline]] inline double column_dot(const lpdata *d, int j, const double *y) {
+  double s = 0;
+  for_column_entries(d, j, [&](int32_t i, double a) { s += y[i] * a; });
   return s;
 }
+
+[[gnu::always_inline]] inline double nonbasic_value(const dualrun &r, int j) {
+  switch (r.status[j]) {
+    case VSTAT_LOWER: return finite_lb(r.lbw[j]) ? r.lbw[j] : 0.0;
+    case VSTAT_UPPER: return finite_ub(r.ubw[j]) ? r.ubw[j] : 0.0;
+    default: return 0.0;
+  }
+}
+
+}  // namespace
+
+double dual_column_dot(const dualrun &r, int j, const double *y) { return column_dot(r.lp->lpdata, j, y); }
 
 namespace {
 
@@ -476,13 +494,7 @@ void dual_btran(dualrun &r, double *y) {
 
 // ---- values ----
 
-double dual_nonbasic_value(const dualrun &r, int j) {
-  switch (r.status[j]) {
-    case VSTAT_LOWER: return finite_lb(r.lbw[j]) ? r.lbw[j] : 0.0;
-    case VSTAT_UPPER: return finite_ub(r.ubw[j]) ? r.ubw[j] : 0.0;
-    default: return 0.0;
-  }
-}
+double dual_nonbasic_value(const dualrun &r, int j) { return nonbasic_value(r, j); }
 
 void dual_compute_primal(dualrun &r) {
   ++r.vepoch;  // basic values, bounds or the header may change
@@ -491,13 +503,12 @@ void dual_compute_primal(dualrun &r) {
   if (r.phase == 1) std::fill(x, x + r.m, 0.0);
   const int nv = r.nv;
   uint64_t work = 0;
+  const lpdata *d = r.lp->lpdata;
   for (int j = 0; j < nv; ++j) {
     if (r.status[j] == VSTAT_BASIC) continue;
-    const double v = dual_nonbasic_value(r, j);
+    const double v = nonbasic_value(r, j);
     if (v == 0) continue;
-    packedvec a;
-    spx_get_column(r.lp, j, &a);
-    for (int e = 0; e < a.len; ++e) x[a.ind[e]] -= a.val[e] * v;
+    for_column_entries(d, j, [&](int32_t i, double a) { x[i] -= a * v; });
     ++work;
   }
   dual_ftran(r, x);
@@ -512,8 +523,8 @@ void dual_compute_duals(dualrun &r) {
     for (int k = 0; k < sb->count; ++k) r.y[sb->elem[k]] -= sb->val[k];
   dual_btran(r, r.y);
   const int nv = r.nv;
-  for (int j = 0; j < nv; ++j)
-    r.dj[j] = r.status[j] == VSTAT_BASIC ? 0.0 : dual_cost(r, j) - dual_column_dot(r, j, r.y);
+  const lpdata *d = r.lp->lpdata;
+  for (int j = 0; j < nv; ++j) r.dj[j] = r.status[j] == VSTAT_BASIC ? 0.0 : dual_cost(r, j) - column_dot(d, j, r.y);
   env_charge(r.env, uint64_t(nv) + uint64_t(r.m));
 }
 
@@ -579,7 +590,7 @@ double dual_user_objective(const dualrun &r) {
   double z = 0;
   const int nv = r.nv;
   for (int j = 0; j < r.nstruct && j < nv; ++j)
-    if (r.status[j] != VSTAT_BASIC) z += r.c0[j] * dual_nonbasic_value(r, j);
+    if (r.status[j] != VSTAT_BASIC) z += r.c0[j] * nonbasic_value(r, j);
   for (int p = 0; p < r.m; ++p) {
     const int j = r.head[p];
     if (j < r.nstruct) z += r.c0[j] * r.xb[p];
@@ -658,7 +669,7 @@ namespace {
 double working_objective(const dualrun &r) {
   double z = 0;
   for (int j = 0; j < r.nv; ++j)
-    if (r.status[j] != VSTAT_BASIC && r.c[j] != 0) z += dual_cost(r, j) * dual_nonbasic_value(r, j);
+    if (r.status[j] != VSTAT_BASIC && r.c[j] != 0) z += dual_cost(r, j) * nonbasic_value(r, j);
   for (int p = 0; p < r.m; ++p) z += dual_cost(r, r.head[p]) * r.xb[p];
   env_charge(r.env, uint64_t(r.nv) + uint64_t(r.m));
   return z;
