@@ -26,6 +26,20 @@ constexpr size_step PRIMAL_ALLOWANCE[] = {{1000, 400},   {5000, 500},   {7500, 6
                                           {20000, 1100}, {30000, 1600}, {40000, 2100}, {INT64_MAX, 2600}};
 // Allowance of the dual simplex (by columns) and of other methods (by rows).
 constexpr size_step SMALL_ALLOWANCE[] = {{1000, 50}, {INT64_MAX, 100}};
+// The dual simplex's phase 1 (the auxiliary problem of boxes around 0)
+// waits ten allowances before it perturbs the costs. Its stalls on the
+// many zero costs of pilot.we end by themselves after 200 to 300
+// iterations, and a perturbation started in them changes the dual
+// feasible basis the phase ends on, not its length (775 to 818
+// iterations): phase 2 from there took 2,246 to 4,432 iterations against
+// 1,930 from the unperturbed end (3,040 to 5,211 in all; 2,797 to 3,781
+// over ten random streams, 2,748 on each with this wait). Of netlib,
+// netlib-infeas and Kennington only pilot.we and pilot4 (1,039 to 1,075, a
+// mean of 1,114 to 1,095 over ten streams) perturb in that phase after
+// presolve; without it also boeing1 (888 to 695), ceria3d (means of
+// 3,420 to 3,241), stair (283 to 309), gosh (10,028 to 11,390) and
+// stocfor3 (17,102 to 17,618), whose phase 1 the perturbation shortens.
+constexpr int32_t DUAL_PHASE1_ALLOWANCE_FACTOR = 10;
 // Check interval by rows.
 constexpr size_step CHECK_INTERVAL[] = {{5000, 501}, {10000, 1000}, {50000, 2000}, {100000, 10000}, {INT64_MAX, 20000}};
 
@@ -137,6 +151,7 @@ void spx_progress_init(progressmon *pm, vntenv *env, vntlp *lp) {
     pm->allowance = int32_t(lookup(PRIMAL_ALLOWANCE, d->nrows));
   else
     pm->allowance = int32_t(lookup(SMALL_ALLOWANCE, d->nrows));
+  pm->allowance1 = perlim > 0 ? pm->allowance : DUAL_PHASE1_ALLOWANCE_FACTOR * pm->allowance;
   pm->interval = lookup(CHECK_INTERVAL, d->nrows);
   pm->refobj = 0;
   pm->lastmeasure = pm->refiter = 0;
@@ -172,7 +187,7 @@ int spx_progress_check(progressmon *pm, vntenv *env, vntlp *lp) {
     return 0;
   }
   // 3. Within the allowance.
-  if (k <= pm->refiter + pm->allowance) return 0;
+  if (k <= pm->refiter + (p == 1 && on_dual(lp) ? pm->allowance1 : pm->allowance)) return 0;
   // 4. Progress now must beat the reference by h.
   const double h = double(k - pm->lastmeasure) * 10 * pm->rate;
   perturbstate *ps = perturb_of(pm, lp);
@@ -209,7 +224,10 @@ int spx_progress_check(progressmon *pm, vntenv *env, vntlp *lp) {
     spx_dual_perturb_start(ps, env, lp);
   else if (pm->hooks.primal)
     spx_primal_perturb_start(ps, env, lp, *pm->hooks.primal);
-  if (ps->count > 1 && ps->magnitude <= 1e-6) pm->allowance *= 2;
+  if (ps->count > 1 && ps->magnitude <= 1e-6) {
+    pm->allowance *= 2;
+    pm->allowance1 *= 2;
+  }
   if (pm->hooks.restart)
     if (int st = pm->hooks.restart(env, lp, pm->hooks.owner)) return st;
   set_reference(pm, lp, p);

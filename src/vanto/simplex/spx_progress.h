@@ -39,13 +39,15 @@ struct progressmon {
   int64_t refiter;      // iteration count of the reference
   int32_t refphase;     // phase at the reference
   int32_t allowance;    // iterations without progress before the first perturbation
+  int32_t allowance1;   // the same in the dual simplex's phase 1
   int64_t interval;     // iterations between measurements
   double rate;          // average change of the measure per iteration
   progress_hooks hooks;
 };
 
-// Allowance and check interval by the method and the problem size
-// (VNT_PARAM_PERLIM above 0 overrides the allowance); hooks kept.
+// Allowance and check interval by the method and the problem size, and
+// the longer allowance of the dual simplex's phase 1 (VNT_PARAM_PERLIM
+// above 0 overrides both); hooks kept.
 void spx_progress_init(progressmon *pm, vntenv *env, vntlp *lp);
 // New reference at the current phase, iteration and measure.
 void spx_progress_start(progressmon *pm, vntlp *lp);

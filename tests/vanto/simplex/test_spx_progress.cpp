@@ -1,7 +1,8 @@
-// Progress monitor: allowance and interval tables, references at phase
-// changes, one measurement per iteration, the perturbation start after a
-// stall with its restart, the doubled allowance of a re-perturbation, the
-// interventions while perturbed, and the objective limit after removal.
+// Progress monitor: allowance and interval tables (with the dual phase 1's
+// longer allowance), references at phase changes, one measurement per
+// iteration, the perturbation start after a stall with its restart, the
+// doubled allowance of a re-perturbation, the interventions while
+// perturbed, and the objective limit after removal.
 #include <gtest/gtest.h>
 
 #include "base/param.h"
@@ -75,13 +76,13 @@ struct Monitor : PerturbFixture {
 TEST(SpxProgress, AllowanceAndIntervalTables) {
   struct Case {
     int rows, cols, method, perlim;
-    int allowance;
+    int allowance, allowance1;  // allowance1: the dual simplex's phase 1
     int64_t interval;
   } cases[] = {
-      {100, 800, 2, 0, 50, 501},       {100, 1000, 2, 0, 100, 501},   {12000, 1, 1, 0, 900, 2000},
-      {999, 1, 1, 0, 400, 501},        {40000, 1, 1, 0, 2600, 2000},  {7500, 1, 1, 0, 700, 1000},
-      {5000, 1, 9, 0, 100, 1000},      {999, 1, 9, 0, 50, 501},       {100000, 1, 1, 0, 2600, 20000},
-      {50000, 1, 2, 0, 50, 10000},     {100, 800, 2, 7, 7, 501},
+      {100, 800, 2, 0, 50, 500, 501},        {100, 1000, 2, 0, 100, 1000, 501},   {12000, 1, 1, 0, 900, 9000, 2000},
+      {999, 1, 1, 0, 400, 4000, 501},        {40000, 1, 1, 0, 2600, 26000, 2000}, {7500, 1, 1, 0, 700, 7000, 1000},
+      {5000, 1, 9, 0, 100, 1000, 1000},      {999, 1, 9, 0, 50, 500, 501},        {100000, 1, 1, 0, 2600, 26000, 20000},
+      {50000, 1, 2, 0, 50, 500, 10000},      {100, 800, 2, 7, 7, 7, 501},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.rows << " rows, " << c.cols << " cols, method " << c.method);
@@ -89,6 +90,7 @@ TEST(SpxProgress, AllowanceAndIntervalTables) {
     progressmon pm{};
     spx_progress_init(&pm, s.env, s.lp);
     EXPECT_EQ(pm.allowance, c.allowance);
+    EXPECT_EQ(pm.allowance1, c.allowance1);
     EXPECT_EQ(pm.interval, c.interval);
     EXPECT_EQ(pm.rate, 1e-6);
   }
@@ -124,8 +126,15 @@ TEST(SpxProgress, PhaseChangeResetsReference) {
   EXPECT_EQ(m.pm.refphase, DUAL_PHASE_1);
   EXPECT_EQ(m.pm.refiter, 41);
   EXPECT_EQ(m.ps.active, 0);
-  // The allowance counts from the phase change.
-  EXPECT_EQ(m.run(200, 0.0), 92);
+  // The allowance counts from the phase change; dual phase 1 waits ten
+  // allowances, phase 2 again one.
+  EXPECT_EQ(m.run(1000, 0.0), 542);
+  Monitor m2;
+  m2.t.lp->dual->phase = DUAL_PHASE_1;
+  spx_progress_start(&m2.pm, m2.t.lp);
+  m2.run(300, 0.0);
+  m2.t.lp->dual->phase = DUAL_PHASE_2;
+  EXPECT_EQ(m2.run(200, 0.0), 352);
 }
 
 TEST(SpxProgress, MeasureOncePerIteration) {
@@ -170,6 +179,7 @@ TEST(SpxProgress, ReperturbationDoublesAllowance) {
   EXPECT_EQ(m.out, "Reperturbation started.\n");
   EXPECT_DOUBLE_EQ(m.ps.magnitude, 1e-7);
   EXPECT_EQ(m.pm.allowance, 100);
+  EXPECT_EQ(m.pm.allowance1, 1000);
 }
 
 TEST(SpxProgress, StallWhilePerturbedShiftsInfeasibilities) {
