@@ -97,7 +97,10 @@ int lpopt_default_status(double lb, double ub);
 // `crash` false no crash basis is tried. *factored (when given) is set true
 // only when lp->factor holds a fresh factor of exactly the head chosen, on
 // the problem's matrix as it stands: a basis built from the record's
-// statuses that needed no completion or repair and has no artificial column,
-// in a problem whose slack list holds none either.
+// statuses that needed no completion or repair, in a problem whose slack
+// list held no artificial column before; the artificial columns of basic
+// 'E' rows (artrow) are then to be appended to the slack list in that
+// order, as the factor numbers them. A problem of the MIP search gets it
+// only for a basis without artificial columns.
 void lpopt_build_start_basis(vntenv *env, vntlp *lp, int *status, int *head, int advanced, int32_t *artrow,
                              int32_t *nart, bool crash = true, bool *factored = nullptr);

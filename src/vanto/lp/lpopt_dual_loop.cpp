@@ -645,7 +645,7 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   // A start basis kept from the last run finds the factor that run ended
   // with; when it is that basis's fresh factor on unchanged columns, the
   // run starts on it as well.
-  if (st == 0) st = nart == 0 && (start_factored || dual_factor_fits_start(r)) ? dual_adopt_factor(r) : dual_factor(r);
+  if (st == 0) st = start_factored || (nart == 0 && dual_factor_fits_start(r)) ? dual_adopt_factor(r) : dual_factor(r);
   if (abort_is_stop(st)) {
     // Stopped inside the first factorization: the run ends with the stop
     // as its status before any point exists.

@@ -12,6 +12,7 @@
 #include "lp/lpopt_cross.h"
 #include "lp/lpopt_dual.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_advbasis.h"
 
@@ -32,7 +33,9 @@ bool simplex_method(int method) { return method == 1 || method == 2 || method ==
 // Advanced basis from the statuses of the basis record; the Markowitz
 // threshold the build settled on is kept for the run when the statuses
 // described a clean basis. *clean: the statuses named exactly m basic
-// variables, none artificial, and the factorization kept them all.
+// variables (a basic 'E' row by its artificial column, numbered after the
+// slacks in the order of the rows; in a problem of the MIP search none
+// artificial) and the factorization kept them all.
 bool advanced_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart, bool *clean) {
   spx_advbasis_args args;
   if (lp->work) args.markowitz = lp->work->tol;
@@ -44,7 +47,11 @@ bool advanced_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *art
     return false;
   }
   if (lp->work) lp->work->tol = args.markowitz;
-  *clean = !args.flawed && !args.repaired && !args.completed && *nart == 0;
+  // Starting on the build's factor leaves a user's LP with the same pivots
+  // but moves the node LPs of the MIP search (air04 on one thread: 677 to
+  // 1119 nodes), whose start bases hold artificial columns for most rows:
+  // those factor the basis again.
+  *clean = !args.flawed && !args.repaired && !args.completed && (*nart == 0 || !prob_serves_mip_search(lp));
   return true;
 }
 

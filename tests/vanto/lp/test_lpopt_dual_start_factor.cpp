@@ -165,4 +165,53 @@ TEST_F(DualStartFactor, ResolveReachesTheOptimumOfAFreshSolve) {
   }
 }
 
+// A basis from statuses in which equality rows are basic (their artificial
+// columns in the basis, as unpresolve hands them over): the run starts on
+// the factor its build made, with the artificials numbered as the build
+// numbered them, and ends at the optimum without a pivot or a second
+// factorization.
+TEST_F(DualStartFactor, BasisWithBasicEqualityRowsStartsOnTheBuildsFactor) {
+  // x0 + x1 + x2 = 3, x0 - x1 = 0 and their sum 2 x0 + x2 = 3 (redundant:
+  // one of the three is basic at every basis), x2 - x3 = 1, x0 + x3 <= 5.
+  dense_lp p;
+  p.obj = {1, 2, 3, -1};
+  p.lb = {0, 0, 0, 0};
+  p.ub = {10, 10, 10, 10};
+  p.a = {{1, 1, 1, 0}, {1, -1, 0, 0}, {2, 0, 1, 0}, {0, 0, 1, -1}, {1, 0, 0, 1}};
+  p.rhs = {3, 0, 3, 1, 5};
+  p.sense = "EEEEL";
+  const int m = 5, n = 4;
+  VNTLPptr solved = make(p);
+  ASSERT_EQ(VNTdualopt(env, solved), 0);
+  double want = 0;
+  ASSERT_EQ(status_of(solved, &want), 1);
+  std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m));
+  ASSERT_EQ(VNTgetbase(env, solved, cstat.data(), rstat.data()), 0);
+  bool equality_basic = false;
+  for (int i = 0; i < 4; ++i) equality_basic = equality_basic || rstat[size_t(i)] == 1;
+  ASSERT_TRUE(equality_basic);
+  VNTfreeprob(env, &solved);
+  VNTLPptr lp = make(p);
+  ASSERT_EQ(VNTcopybase(env, lp, cstat.data(), rstat.data()), 0);
+  const uint64_t before = lu_next_serial();
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  double z = 0;
+  ASSERT_EQ(status_of(lp, &z), 1);
+  EXPECT_NEAR(z, want, 1e-9);
+  EXPECT_EQ(VNTgetitcnt(env, lp), 0);
+  EXPECT_EQ(factor_serial(lp), before + 1);  // the build's factorization only
+  std::vector<double> x(static_cast<size_t>(n));
+  ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+  for (int i = 0; i < m; ++i) {
+    double act = 0;
+    for (int k = 0; k < n; ++k) act += p.a[size_t(i)][size_t(k)] * x[size_t(k)];
+    const double rhs = p.rhs[size_t(i)];
+    if (p.sense[size_t(i)] == 'E')
+      EXPECT_NEAR(act, rhs, 1e-9) << "row " << i;
+    else
+      EXPECT_LE(act, rhs + 1e-9) << "row " << i;
+  }
+  VNTfreeprob(env, &lp);
+}
+
 }  // namespace
