@@ -34,6 +34,14 @@ Definitions of named constants (constexpr int LU_SINGULAR = VNTERR_SINGULAR)
 are not checked, nor the error table err_table.def. A line that returns a
 four-digit number which is not a status says so with the comment
 "not a status" on that line.
+
+Kinds that the library names by enumerations fail too where a number is
+passed in their place (see NAMED_ARGUMENTS): the change kind of the
+invalidation hub (prob_invalidate, the names of problem/prob_inval.def), a
+node slot of a worker (mip_nodeslots_get, MIP_HELD_*) and a shared slot of
+the MIP state (mip_shared_set, MIP_SLOT_*). Such an argument counts as
+bare where it is a number, a branch of ?: that is one, or a number cast to
+the enumeration.
 """
 import os
 import re
@@ -464,6 +472,58 @@ def mip_statuses():
     return {int(v) for v in re.findall(r'^VNT_STATROW(?:_ANON)?\(\w+, (1[0-3][0-9]),', text, re.M)}
 
 
+class NamedArgument:
+    """A function whose argument at position `index` (from 0) is a kind
+    that has names: a number there fails."""
+
+    def __init__(self, key, functions, index, what):
+        # key: a string every name of the functions holds, found fast
+        self.key = key
+        self.call = re.compile(r'(?<![\w.>])(?:' + functions + r')\s*\(')
+        self.index = index
+        self.what = what
+
+
+NAMED_ARGUMENTS = (
+    NamedArgument('prob_invalidate', r'prob_invalidate', 2, 'bare change kind (CHANGE_*, problem/prob_inval.def)'),
+    NamedArgument('mip_nodeslots_', r'mip_nodeslots_(?:get|take|put)', 1, 'bare node slot (MIP_HELD_*, mip/mip_node.h)'),
+    NamedArgument('mip_shared_', r'mip_shared_(?:object|holders|borrowed|release|offer|set)', 1,
+                  'bare shared slot (MIP_SLOT_*, mip/mip_threadcopy.h)'),
+    NamedArgument('mip_shared_attach', r'mip_shared_attach', 2, 'bare shared slot (MIP_SLOT_*, mip/mip_threadcopy.h)'),
+)
+# A number as a value: maybe in parentheses, maybe cast (prob_change(17),
+# static_cast<prob_change>(17), (int)17).
+BARE_VALUE = re.compile(r'\(*\s*(?:(?:static_cast\s*<[\w:\s]+>|\(\s*[\w:]+\s*\)|prob_change|mip_heldslot|mip_slot_kind)\s*)?'
+                        r'\(*\s*[-+]?\s*([0-9]+)\s*\)*')
+
+
+def bare_arguments(m, rule):
+    """Offsets of the numbers passed as the named argument of the rule's
+    functions in the masked text m."""
+    found = []
+    for hit in rule.call.finditer(m):
+        a = hit.end() - 1
+        b = close_of(m, a)
+        args = top_args(m, a + 1, b - 1)
+        if len(args) <= rule.index:
+            continue
+        start, arg = args[rule.index]
+        values = [(start, arg)]
+        # the branches of a conditional: after its top-level ? and :
+        q = [i for i, ch in enumerate(arg) if ch == '?' and depth_at(arg, i) == 0]
+        if q:
+            c = [i for i, ch in enumerate(arg) if ch == ':' and i > q[0] and depth_at(arg, i) == 0 and
+                 arg[i - 1:i + 1] != '::' and arg[i:i + 2] != '::']
+            if c:
+                values = [(start + q[0] + 1, arg[q[0] + 1:c[0]]), (start + c[0] + 1, arg[c[0] + 1:])]
+        for s, v in values:
+            lead = len(v) - len(v.lstrip())
+            hit2 = BARE_VALUE.fullmatch(v.strip())
+            if hit2:
+                found.append(s + lead + hit2.start(1))
+    return found
+
+
 def file_faults(path, passes, tests, small=()):
     text = open(path, encoding='utf-8').read()
     lines = text.split('\n')
@@ -471,6 +531,7 @@ def file_faults(path, passes, tests, small=()):
     m, hits = mask(text), {}
     found = [(lit, bare_codes(text, lit, known, tests, m, hits)) for lit, known in passes]
     found += [(kind, small_codes(m, kind, known, tests, hits)) for kind, known in small]
+    found += [(rule, bare_arguments(m, rule)) for rule in NAMED_ARGUMENTS if rule.key in m]
     for lit, positions in found:
         for pos in positions:
             ln = text.count('\n', 0, pos) + 1
@@ -493,8 +554,9 @@ def main():
     for b in bad:
         print(b)
     if bad:
-        print(f'{len(bad)} bare status(es): use the VNTERR_* or VNTMIP_* name (vanto_errors.h, vanto_status.def), the '
-              'internal name (base/err.h) or a range helper of base/err.h', file=sys.stderr)
+        print(f'{len(bad)} bare status(es) or kind(s): use the VNTERR_* or VNTMIP_* name (vanto_errors.h, '
+              'vanto_status.def), the internal name (base/err.h), a range helper of base/err.h or the name of the '
+              'kind', file=sys.stderr)
         return 1
     return 0
 

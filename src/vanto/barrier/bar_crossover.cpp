@@ -173,7 +173,7 @@ int bar_crossover_road(vntenv *env, vntlp *lp, int kind, double start) {
   bool barrier_point = false;  // the user's problem holds a barrier point to cross over from
 
   if (presolve) {
-    prob_invalidate(env, lp, 49);
+    prob_invalidate(env, lp, CHANGE_BARRIER_START);
     prob_unscale(env, lp);
     if (!lp->presolve)
       if (int st = bar_presolve(env, lp, start)) return st;
@@ -206,7 +206,7 @@ int bar_crossover_road(vntenv *env, vntlp *lp, int kind, double start) {
         kept.take_simplex(s);
         kept.add_crossover(s);
       }
-      if (!prob_status_not_final(p)) prob_invalidate(env, p, 57);
+      if (!prob_status_not_final(p)) prob_invalidate(env, p, CHANGE_OPT_DONE);
     }
     if (!ok || !prob_has_lp_simplex_status(p)) {
       // No basis: the barrier result is what the user's problem gets, but

@@ -253,7 +253,7 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
   if (prob_is_mip(lp)) return VNTERR_NOT_FOR_MIP;
   detclock *clock = env_clock(env);
   prob_unscale(env, lp);
-  prob_invalidate(env, lp, 39);
+  prob_invalidate(env, lp, CHANGE_BARRIER);
   if (int st = prob_soln_create(lp, 4, clock)) return st;
   bool presolved_here = false;
   // With presolve off, a QCP that the cone barrier cannot take as it stands
@@ -305,7 +305,7 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
         status = VNT_STAT_OPTIMAL;
         mapback = true;
       } else {
-        prob_invalidate(env, red, 39);
+        prob_invalidate(env, red, CHANGE_BARRIER);
         prob_unscale(env, red);
         if (int st = prob_soln_create(red, 4, clock)) {
           pre_free_presolve(env, lp);
@@ -431,7 +431,7 @@ int take_aggregated_point(vntenv *env, vntlp *lp, vntlp *c) {
 int aggregated_road(vntenv *env, vntlp *lp, int method, double start) {
   int st = 0;
   prob_unscale(env, lp);
-  prob_invalidate(env, lp, 39);
+  prob_invalidate(env, lp, CHANGE_BARRIER);
   pre_free_presolve(env, lp);
   vntlp *c = genc_clone_for_linearize(env, lp, &st);
   // The copy's failure is not reported yet: the driver reports it.

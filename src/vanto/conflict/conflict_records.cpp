@@ -83,7 +83,7 @@ int conflict_restore_constraints(vntenv *env, vntlp *lp, int kind, int32_t count
       data = nullptr;
       if (int st = ops->copy(env, nullptr, saved[i], &data)) return st;
     }
-    prob_invalidate(env, lp, 11);
+    prob_invalidate(env, lp, CHANGE_SPECIAL_CONSTRS);
     if (int st = genc_add(env, lp, data, kind, nullptr)) {
       if (copy && data) {
         if (ops->free)
@@ -98,7 +98,7 @@ int conflict_restore_constraints(vntenv *env, vntlp *lp, int kind, int32_t count
 }
 
 void conflict_free_constraints(vntenv *env, vntlp *lp, int kind, int32_t count, void **saved) {
-  prob_invalidate(env, lp, 11);
+  prob_invalidate(env, lp, CHANGE_SPECIAL_CONSTRS);
   const gconstrops *ops = kind >= GENC_FIRST_TABLE_KIND ? genc_kind_ops(kind) : nullptr;
   for (int32_t i = 0; i < count; ++i) {
     if (!saved[i]) continue;

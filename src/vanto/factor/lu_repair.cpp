@@ -153,7 +153,7 @@ int lu_repair_singular(vntenv *env, lu_basis *b, const int *rdone, const int *pd
   repair_records rr = records_of(env, b);
   vntlp *lp = rr.lp;
   // 1. The problem's derived data no longer match the basis.
-  if (lp) prob_invalidate(env, lp, 55);
+  if (lp) prob_invalidate(env, lp, CHANGE_LU_REPAIR);
   // 2. Row table.
   if (m < 0) return VNTERR_NO_MEMORY;
   int *t = static_cast<int *>(mem_alloc(m > 0 ? size_t(m) * sizeof(int) : 1));

@@ -682,13 +682,13 @@ int write_back(aggmodel &w) {
 // the copy taken before a rewrite that failed; its crush list stays.
 void restore_model(vntenv *env, vntlp *lp, vntlp *backup) {
   // Derived records go while they still match the data they were made of.
-  prob_invalidate(env, lp, 7);
+  prob_invalidate(env, lp, CHANGE_CTYPES);
   std::swap(lp->lpdata, backup->lpdata);
   std::swap(lp->lpdata->gccrush, backup->lpdata->gccrush);
   std::swap(lp->qp, backup->qp);
   std::swap(lp->qc, backup->qc);
   std::swap(lp->probtype, backup->probtype);
-  prob_invalidate(env, lp, 7);
+  prob_invalidate(env, lp, CHANGE_CTYPES);
 }
 
 // With `atomic`, a failure leaves the model as it was: the rewrite works on

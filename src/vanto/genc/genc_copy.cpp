@@ -29,7 +29,7 @@ int genc_copy_table(vntenv *env, vntlp *dst, const gconstrtable *src) {
   if (!d->ctype)
     if (int st = mipdata_ctype_create(env, dst)) return st;
   genc_free_table(env, &d->gconstrs);
-  prob_invalidate(env, dst, 11);
+  prob_invalidate(env, dst, CHANGE_SPECIAL_CONSTRS);
   if (!src) return 0;
   int st = 0;
   for (int k = GENC_FIRST_TABLE_KIND; k < src->nkinds && !st; ++k) {
@@ -143,7 +143,7 @@ void genc_remove_range(vntenv *env, vntlp *lp, int kind, int32_t begin, int32_t 
     --t->total;
   }
   if (t->total == 0) genc_free_table(env, &lp->lpdata->gconstrs);
-  prob_invalidate(env, lp, 11);
+  prob_invalidate(env, lp, CHANGE_SPECIAL_CONSTRS);
 }
 
 void genc_remove_flagged(vntenv *env, vntlp *lp, int kind, int32_t *flags) {
@@ -176,7 +176,7 @@ void genc_remove_flagged(vntenv *env, vntlp *lp, int kind, int32_t *flags) {
   env_charge(env, uint64_t(e.count) + 1);
   e.count = w;
   if (t->total == 0) genc_free_table(env, &lp->lpdata->gconstrs);
-  prob_invalidate(env, lp, 11);
+  prob_invalidate(env, lp, CHANGE_SPECIAL_CONSTRS);
 }
 
 int genc_delete_range(vntenv *env, vntlp *lp, int kind, int32_t begin, int32_t end) {

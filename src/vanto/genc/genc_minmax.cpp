@@ -329,7 +329,7 @@ int add_entry(VNTCENVptr env, VNTLPptr lp, int kind, int y, int k, int nzcnt, co
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
-  prob_invalidate(e, lp, 11);
+  prob_invalidate(e, lp, CHANGE_SPECIAL_CONSTRS);
   return f.run([&] {
     std::vector<int64_t> wide;
     if (beg && k > 0) wide.assign(beg, beg + k);

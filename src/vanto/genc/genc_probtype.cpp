@@ -21,18 +21,18 @@ namespace {
 
 enum step : uint8_t {
   END = 0,
-  DROP_MIP,      // drop the MIP data ("Freeing MIP data.\n")
-  DROP_Q,        // drop the quadratic objective ("Freeing QP data.\n")
-  DROP_QC,       // drop the quadratic constraints ("Freeing QCONSTR data.\n")
-  KIND60,        // change kind 60
-  KIND27,        // change kind 27
-  KIND27_OLDQP,  // change kind 27 when the current type is 5, 7 or 8
-  ENSURE_CTYPE,  // all-'C' type array when missing
-  ENSURE_Q,      // all-zero quadratic objective when missing
-  ENSURE_QC,     // empty quadratic-constraint store when missing
-  FREE_FIXED,    // free the fixed problem
-  BUILD_FIXED,   // build the fixed problem at the incumbent
-  UPDATE_TYPE,   // recompute the type from the parts
+  DROP_MIP,       // drop the MIP data ("Freeing MIP data.\n")
+  DROP_Q,         // drop the quadratic objective ("Freeing QP data.\n")
+  DROP_QC,        // drop the quadratic constraints ("Freeing QCONSTR data.\n")
+  TYPE_CHANGED,   // invalidation CHANGE_PROB_TYPE
+  BASIS_DROPPED,  // invalidation CHANGE_PROB_TYPE_BASIS
+  BASIS_IF_QP,    // CHANGE_PROB_TYPE_BASIS when the current type is 5, 7 or 8
+  ENSURE_CTYPE,   // all-'C' type array when missing
+  ENSURE_Q,       // all-zero quadratic objective when missing
+  ENSURE_QC,      // empty quadratic-constraint store when missing
+  FREE_FIXED,     // free the fixed problem
+  BUILD_FIXED,    // build the fixed problem at the incumbent
+  UPDATE_TYPE,    // recompute the type from the parts
 };
 
 // One row: the target type, the current types it applies to (a bit per
@@ -48,19 +48,19 @@ struct transition {
 constexpr unsigned bit(int t) { return 1u << t; }
 
 constexpr transition k_transitions[] = {
-    {0, 0, 0, {DROP_MIP, DROP_Q, DROP_QC, KIND60, KIND27_OLDQP, UPDATE_TYPE}},
+    {0, 0, 0, {DROP_MIP, DROP_Q, DROP_QC, TYPE_CHANGED, BASIS_IF_QP, UPDATE_TYPE}},
     {1, bit(1) | bit(3), 0, {FREE_FIXED, UPDATE_TYPE}},
-    {1, 0, 0, {KIND27_OLDQP, DROP_Q, DROP_QC, KIND60, ENSURE_CTYPE, UPDATE_TYPE}},
+    {1, 0, 0, {BASIS_IF_QP, DROP_Q, DROP_QC, TYPE_CHANGED, ENSURE_CTYPE, UPDATE_TYPE}},
     {3, bit(1) | bit(3), 0, {BUILD_FIXED}},
     {3, 0, VNTERR_NOT_MILPCLASS, {}},
-    {5, 0, 0, {DROP_MIP, DROP_QC, KIND60, KIND27, ENSURE_Q, UPDATE_TYPE}},
+    {5, 0, 0, {DROP_MIP, DROP_QC, TYPE_CHANGED, BASIS_DROPPED, ENSURE_Q, UPDATE_TYPE}},
     {7, bit(7) | bit(8), 0, {FREE_FIXED, UPDATE_TYPE}},
-    {7, 0, 0, {KIND27_OLDQP, DROP_QC, KIND60, ENSURE_CTYPE, ENSURE_Q, UPDATE_TYPE}},
+    {7, 0, 0, {BASIS_IF_QP, DROP_QC, TYPE_CHANGED, ENSURE_CTYPE, ENSURE_Q, UPDATE_TYPE}},
     {8, bit(7) | bit(8), 0, {BUILD_FIXED}},
     {8, 0, VNTERR_NOT_MIQPCLASS, {}},
-    {10, 0, 0, {DROP_MIP, ENSURE_QC, UPDATE_TYPE, KIND60, KIND27}},
+    {10, 0, 0, {DROP_MIP, ENSURE_QC, UPDATE_TYPE, TYPE_CHANGED, BASIS_DROPPED}},
     {11, bit(11) | bit(13), 0, {FREE_FIXED, UPDATE_TYPE}},
-    {11, 0, 0, {KIND27_OLDQP, KIND60, ENSURE_CTYPE, ENSURE_QC, UPDATE_TYPE}},
+    {11, 0, 0, {BASIS_IF_QP, TYPE_CHANGED, ENSURE_CTYPE, ENSURE_QC, UPDATE_TYPE}},
     {13, bit(11) | bit(13), 0, {BUILD_FIXED}},
     {13, 0, 9019, {}},
 };
@@ -96,10 +96,10 @@ int run_step(vntenv *env, vntlp *lp, step s, int oldtype, const double *x) {
         prob_ext_free(env, lp, PEXT_qc);
       }
       return 0;
-    case KIND60: prob_invalidate(env, lp, 60); return 0;
-    case KIND27: prob_invalidate(env, lp, 27); return 0;
-    case KIND27_OLDQP:
-      if (old_qp_family(oldtype)) prob_invalidate(env, lp, 27);
+    case TYPE_CHANGED: prob_invalidate(env, lp, CHANGE_PROB_TYPE); return 0;
+    case BASIS_DROPPED: prob_invalidate(env, lp, CHANGE_PROB_TYPE_BASIS); return 0;
+    case BASIS_IF_QP:
+      if (old_qp_family(oldtype)) prob_invalidate(env, lp, CHANGE_PROB_TYPE_BASIS);
       return 0;
     case ENSURE_CTYPE: return lp->lpdata->ctype ? 0 : mipdata_ctype_create(env, lp);
     case ENSURE_Q:

@@ -368,7 +368,7 @@ int VNTEaddpwl(VNTCENVptr env, VNTLPptr lp, int y, int nbreaks, const double *br
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(-st);
-  prob_invalidate(e, lp, 11);
+  prob_invalidate(e, lp, CHANGE_SPECIAL_CONSTRS);
   return run_entry(f, e, name_str,
                    [&](const char *nm) { return genc_pwl_add(e, lp, y, nbreaks, breakx, m, d1, d2, arr, x, nm); });
 }
@@ -377,7 +377,7 @@ int VNTEaddabs(VNTCENVptr env, VNTLPptr lp, int y, int x, const char *name_str) 
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = f.check_prob_change(lp)) return f.ret(-st);
-  prob_invalidate(e, lp, 11);
+  prob_invalidate(e, lp, CHANGE_SPECIAL_CONSTRS);
   return run_entry(f, e, name_str, [&](const char *nm) { return genc_abs_add(e, lp, y, x, nm); });
 }
 

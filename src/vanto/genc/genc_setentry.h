@@ -18,7 +18,7 @@ template <class F> int genc_set_entry(VNTCENVptr env, VNTLPptr lp, const char *n
     char *tofree = nullptr;
     if (name)
       if (int st = util_to_utf8(e, name, &utf, &tofree)) return st;
-    prob_invalidate(e, lp, 11);
+    prob_invalidate(e, lp, CHANGE_SPECIAL_CONSTRS);
     const int st = body(e, utf);
     mem_free(&tofree);
     return st;

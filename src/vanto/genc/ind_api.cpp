@@ -322,7 +322,7 @@ int VNTdelindconstrs(VNTCENVptr env, VNTLPptr lp, int begin, int end) {
     if (int st = prob_complete(e, lp)) return st;
     if (end < begin || util_check_range(e, "VNTdelindconstrs", begin, end, 0, ind_count(lp))) return VNTERR_INDEX_RANGE;
     int st = genc_delete_range(e, lp, VNT_CON_INDICATOR, begin, end);
-    prob_invalidate(e, lp, 20);
+    prob_invalidate(e, lp, CHANGE_ROWS_DELETED_FLAGS);
     prob_update_type(lp);
     return st;
   });

@@ -137,7 +137,7 @@ const indconstr *ind_record(const vntlp *lp, int32_t i) {
 int ind_add_one(vntenv *env, vntlp *lp, int indcol, int complemented, int nzcnt, double rhs, int sense,
                 const int *linind, const double *linval, int type, const char *name) {
   // A failed addition still leaves the problem invalidated.
-  prob_invalidate(env, lp, 11);
+  prob_invalidate(env, lp, CHANGE_SPECIAL_CONSTRS);
   if (!prob_is_valid_env(env)) return VNTERR_NO_ENVIRONMENT;
   if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
   if (!prob_is_not_fixed(lp)) return VNTERR_NOT_ONE_PROBLEM;
@@ -246,7 +246,7 @@ int ind_append_terms(vntenv *env, vntlp *lp, int32_t i, int32_t n, const int32_t
   if (!st) st = genc_lincon_append(&r->lin, n, ind, val, env_clock(env));
   if (st) genc_count_node_refs(t, &added, -1);
   genc_lincon_free(&added);
-  if (!st) prob_invalidate(env, lp, 11);
+  if (!st) prob_invalidate(env, lp, CHANGE_SPECIAL_CONSTRS);
   return st;
 }
 
@@ -425,7 +425,7 @@ int add_entry(VNTCENVptr env, VNTLPptr lp, int indvar, int complemented, int nzc
   vntenv *e = const_cast<vntenv *>(env);
   int st = env_check_handles_unfixed(env, lp);
   if (st) return f.ret(st);
-  if (invalidate_first) prob_invalidate(e, lp, 11);
+  if (invalidate_first) prob_invalidate(e, lp, CHANGE_SPECIAL_CONSTRS);
   return f.run([&] {
     if (nzcnt > 0 && !linval) return VNTERR_NULL_POINTER;
     if (int s1 = entry_checks(e, lp, indvar, complemented, nzcnt, rhs, sense, linval)) return s1;

@@ -25,7 +25,7 @@ inline int32_t ind_column(const indconstr *r) { return r->indcol.count == 1 ? r-
 // The operation table of kind 6.
 const gconstrops *ind_ops();
 
-// Adds one constraint without the API frame: invalidates (change kind 11)
+// Adds one constraint without the API frame: invalidates (CHANGE_SPECIAL_CONSTRS)
 // first, then checks (1003 negative count or type outside 1..3, 1004
 // missing arrays, column indices always range-checked (1201), with the data
 // check also values (1225, 1233) and repeats (1222)); terms with value 0.0

@@ -88,7 +88,7 @@ int add_rows(vntenv *env, vntlp *lp, bool lazy, int32_t rcnt, int64_t nzcnt, con
   if (st) return st;
   if (!lp || !lp->lpdata) return VNTERR_NO_PROBLEM;
   if ((st = prob_complete(env, lp))) return st;
-  if (lazy) prob_invalidate(env, lp, 17);
+  if (lazy) prob_invalidate(env, lp, CHANGE_ROWS_ADDED);
   return mipext_cutset_append(env, lp, &set_ref(lp, lazy), rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval, names,
                               lazy ? MIPEXT_LAZY_LETTER : MIPEXT_USERCUT_LETTER);
 }

@@ -50,7 +50,7 @@ int mipext_cutset_append(vntenv *env, vntlp *lp, usercutset **sp, int32_t rcnt, 
                          const char *const *names, int letter);
 
 // Handle and problem checks (1009 for a missing problem), then the append.
-// Lazy constraints raise change kind 17 first, also when nothing is added;
+// Lazy constraints raise CHANGE_ROWS_ADDED first, also when nothing is added;
 // user cuts raise none.
 int mipext_add_user_cuts(vntenv *env, vntlp *lp, int32_t rcnt, int64_t nzcnt, const double *rhs, const char *sense,
                          const int64_t *rmatbeg, const int32_t *rmatind, const double *rmatval,

@@ -179,7 +179,7 @@ int free_entry(VNTENVptr env, VNTLPptr lp, bool lazy) {
   if (!st) st = cb_refuse_busy(env, lp);
   if (st) return f.ret(st);
   if (!lp || !lp->lpdata) return 0;
-  if (lazy) prob_invalidate(env, lp, 19);
+  if (lazy) prob_invalidate(env, lp, CHANGE_ROWS_DELETED);
   mipext_cutset_free(lazy ? &lp->lpdata->lazycons : &lp->lpdata->usercuts);
   return 0;
 }

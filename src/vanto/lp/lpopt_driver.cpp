@@ -63,7 +63,7 @@ bool has_primal_start(const vntlp *lp) { return prob_has_basis(lp) || prob_has_s
 // now holds the mapped basis) or a status that ends the call.
 int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, bool primal, presolved_run *pr, int *unpresolved) {
   genparams *g = env->gen;
-  prob_invalidate(env, lp, 47);
+  prob_invalidate(env, lp, CHANGE_DUAL_START);
   prob_unscale(env, lp);
   if (!lp->presolve) {
     // A start that must be carried into the presolved problem forbids
@@ -122,7 +122,8 @@ int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, bool primal, preso
       pr->crossdexch = so->crossdexch;
     }
     const int rs = red->status;
-    if (is_optimal_status(rs) || rs == VNT_STAT_UNBOUNDED || rs == VNT_STAT_INFEASIBLE) prob_invalidate(env, red, 57);
+    if (is_optimal_status(rs) || rs == VNT_STAT_UNBOUNDED || rs == VNT_STAT_INFEASIBLE)
+      prob_invalidate(env, red, CHANGE_OPT_DONE);
     if (!prob_has_lp_simplex_status(red)) {
       pre_free_presolve(env, lp);
       prob_free_soln(lp);

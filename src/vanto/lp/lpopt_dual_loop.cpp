@@ -590,7 +590,7 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   const int m = d->nrows;
   double markowitz = args.markowitz ? *args.markowitz : env->gen->EPMRK;
   if (args.kind > 6) return VNTERR_PRIIND;
-  prob_invalidate(env, lp, 38);
+  prob_invalidate(env, lp, CHANGE_SIMPLEX_LOOP);
   int st = prob_apply_scaling(env, lp, env->gen->SCAIND);
   if (!st) st = prob_work_create(lp, d->ncolsslack + m, markowitz);
   if (!st) st = prob_soln_create(lp, 2, env_clock(env));

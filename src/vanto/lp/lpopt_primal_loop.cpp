@@ -1550,7 +1550,7 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   lpdata *d = lp->lpdata;
   const int m = d->nrows;
   const double markowitz = args.markowitz ? *args.markowitz : env->gen->EPMRK;
-  prob_invalidate(env, lp, 38);
+  prob_invalidate(env, lp, CHANGE_SIMPLEX_LOOP);
   // A kept dual basis names the dual run's artificial columns (numbered
   // after the slacks like the slack list's own); the basis change follows
   // the dual state's records when one exists, and a primal run has none.

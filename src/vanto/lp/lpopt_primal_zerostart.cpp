@@ -185,7 +185,7 @@ int lpopt_primal_feasibility_start(vntenv *env, vntlp *lp, int *pricing, int *st
         if (red->soln) *count = red->soln->phase1cnt;
         const int rs = red->status;
         if (is_optimal_status(rs) || rs == VNT_STAT_UNBOUNDED || rs == VNT_STAT_INFEASIBLE)
-          prob_invalidate(env, red, 57);
+          prob_invalidate(env, red, CHANGE_OPT_DONE);
         if (prob_has_lp_simplex_status(red)) {
           st = pre_unpresolve(env, lp, 0);
         } else {

@@ -87,7 +87,7 @@ int presolve_road(vntenv *env, vntlp *lp, double start, int *kind, presolved_sif
       return 0;
     }
   }
-  prob_invalidate(env, lp, 36);
+  prob_invalidate(env, lp, CHANGE_SIFT);
   if (pre_unpresolve(env, lp, 0) != 0) {
     pre_free_presolve(env, lp);
     return 0;

@@ -28,11 +28,6 @@
 
 namespace {
 
-// Change kinds of the invalidation hub.
-constexpr int CHANGE_START_USER = 42;
-constexpr int CHANGE_START_PRESOLVE = 43;
-constexpr int CHANGE_DNORMS = 44;
-
 bool datacheck_on(const vntenv *env) { return param_get_intval(env, VNT_PARAM_DATACHECK) != 0; }
 
 // Allocates n elements into *out (null when not wanted).

@@ -10,8 +10,8 @@ struct vntlp;
 
 // How lpopt_install_start invalidates derived data after installing.
 enum lpstart_kind : int {
-  LPSTART_USER = 0,      // from outside (change kind 42)
-  LPSTART_PRESOLVE = 1,  // from presolve or unpresolve (change kind 43)
+  LPSTART_USER = 0,      // from outside (CHANGE_START_USER)
+  LPSTART_PRESOLVE = 1,  // from presolve or unpresolve (CHANGE_START_PRESOLVE)
   LPSTART_QUIET = 2,     // no invalidation
 };
 

@@ -36,7 +36,7 @@ int mip_chgctype(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *indices, co
     return st;
   }
   if (int st = prob_check_ctypes(env, cnt, types)) return st;
-  prob_invalidate(env, lp, 7);
+  prob_invalidate(env, lp, CHANGE_CTYPES);
   lpdata *d = lp->lpdata;
   if (!d->ctype)
     if (int st = mipdata_ctype_create(env, lp)) return st;
@@ -61,7 +61,7 @@ int mip_chgctype(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *indices, co
     if (t != 'C' && o == 'C') ++d->nintcols;
     d->ctype[j] = t;
   }
-  if (!st && structural) prob_invalidate(env, lp, 4);
+  if (!st && structural) prob_invalidate(env, lp, CHANGE_BOUNDS);
   prob_update_type(lp);
   env_charge(env, 2 * uint64_t(done) + 1);
   return st;
@@ -69,7 +69,7 @@ int mip_chgctype(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *indices, co
 
 int mip_copyctype(vntenv *env, vntlp *lp, const char *types) {
   lpdata *d = lp->lpdata;
-  prob_invalidate(env, lp, 7);
+  prob_invalidate(env, lp, CHANGE_CTYPES);
   int32_t n = 0;
   for (int32_t j = 0; j < d->ncols; ++j) n += types[j] != 'C';
   if (!d->ctype)

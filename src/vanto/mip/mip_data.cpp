@@ -202,7 +202,7 @@ int mipdata_ctype_install(vntenv *env, vntlp *lp, char *ctype) {
   d->ctype = ctype;
   d->nintcols = n;
   env_charge(env, uint64_t(d->ncolsext) + 1);
-  prob_invalidate(env, lp, 9);
+  prob_invalidate(env, lp, CHANGE_CTYPES_INSTALLED);
   prob_update_type(lp);
   return 0;
 }

@@ -99,7 +99,7 @@ void mipdata_state_free(vntenv *env, vntlp *lp);
 int mipdata_ctype_create(vntenv *env, vntlp *lp);
 // Takes over an array of column-capacity bytes: counts the non-'C' entries
 // among the first ncols, writes 'C' from ncols up to ncolsext, invalidates
-// with change kind 9 and updates the problem type. Returns 0.
+// with CHANGE_CTYPES_INSTALLED and updates the problem type. Returns 0.
 int mipdata_ctype_install(vntenv *env, vntlp *lp, char *ctype);
 // Number of columns of type t, stored and pending (0 without types).
 int32_t mipdata_count_type(const vntlp *lp, char t);

@@ -173,7 +173,7 @@ void change_list(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *cols, const
   }
   if (r == rule::set && v.fixedset_changed) spx_rowcopy_invalidate(lp);
   env_charge(env, 9 * uint64_t(cnt > 0 ? cnt : 0) + 2);
-  prob_invalidate(env, lp, 4);
+  prob_invalidate(env, lp, CHANGE_BOUNDS);
 }
 
 // Rows whose slack bound is exactly 0 become equality rows.
@@ -215,7 +215,7 @@ void mip_lp_set_bounds(vntenv *env, vntlp *lp, int32_t nrows, const double *lb, 
   const simplexwork *w = lp->work;
   if (prob_soln_is_lp_simplex(lp) && (!w || !w->active || w->nfree > 0)) lp->soln->available = 0;
   env_charge(env, 2 * uint64_t(d->ncols) + uint64_t(nrows > 0 ? nrows : 0) + 1);
-  prob_invalidate(env, lp, 5);
+  prob_invalidate(env, lp, CHANGE_NODE_BOUNDS);
 }
 
 void mip_lp_load_bounds(vntenv *env, vntlp *lp, int32_t nrows, const double *lb, const double *ub) {
@@ -247,7 +247,7 @@ void mip_lp_load_bounds(vntenv *env, vntlp *lp, int32_t nrows, const double *lb,
   env_charge(env, 2 * uint64_t(n) + 4 * uint64_t(changed) + uint64_t(nrows > 0 ? nrows : 0) + 1);
   // The bounds changed under the basis: its basic values are recomputed by
   // the next solve, the basis and the work stay.
-  if (changed > 0) prob_invalidate(env, lp, 4);
+  if (changed > 0) prob_invalidate(env, lp, CHANGE_BOUNDS);
 }
 
 namespace {
@@ -265,7 +265,7 @@ void set_one(vntenv *env, vntlp *lp, int32_t col, int64_t value, bool lower) {
   view.follow_status(col, true);
   view.follow_work(col, oldlb, oldub, true);
   if (view.fixedset_changed) spx_rowcopy_invalidate(lp);
-  prob_invalidate(env, lp, 4);
+  prob_invalidate(env, lp, CHANGE_BOUNDS);
 }
 }  // namespace
 

@@ -647,7 +647,7 @@ int mip_node_unpack(vntenv *env, vntlp *lp, nodepacklayout *L, const char *ctype
   const auto *w = reinterpret_cast<const uint32_t *>(node->packed);
   if (node->packmode[0] == 0 && node->packmode[1] == 0) {
     if (basisonly) return 0;
-    prob_invalidate(env, lp, 41);
+    prob_invalidate(env, lp, CHANGE_NODE);
     prob_free_basis(lp);
     if (make_room(T, m)) return VNTERR_NO_MEMORY;
     if (m > 0) unpack_explicit(L, w, m, T, clock);
@@ -717,7 +717,7 @@ int mip_node_unpack(vntenv *env, vntlp *lp, nodepacklayout *L, const char *ctype
   mem_free(&b->dnormhead);
   b->npnorm = 0;
   b->ndnorm = 0;
-  prob_invalidate(env, lp, 41);
+  prob_invalidate(env, lp, CHANGE_NODE);
   if (node->ext && node->ext->norms) {
     auto *norms = static_cast<nodenorms *>(node->ext->norms);
     if (mapped) {

@@ -187,7 +187,7 @@ int populate(vntenv *env, vntlp *lp) {
   }
   if (!both) {
     if (set->deleted > 0 || set->popintensity < I) {
-      prob_invalidate(env, lp, 52);
+      prob_invalidate(env, lp, CHANGE_MIP_SEARCH);
       both = true;
     }
   }
@@ -286,7 +286,7 @@ int populate(vntenv *env, vntlp *lp) {
   if (fresh) {
     // A search that was not a phase II closed the nodes phase II must
     // visit: it starts again from the root, with the pool-gap pruning.
-    prob_invalidate(env, lp, 52);
+    prob_invalidate(env, lp, CHANGE_MIP_SEARCH);
   }
   clear_final_status(lp);
   p->RESTART_NODES = -1;

@@ -136,7 +136,7 @@ int build_names(vntenv *env, sosdata *s, const sosdata *old, int32_t nold, int32
 
 // Installs the new record in place of the old one.
 void install(vntenv *env, vntlp *lp, sosdata **news) {
-  prob_invalidate(env, lp, 11);
+  prob_invalidate(env, lp, CHANGE_SPECIAL_CONSTRS);
   mipdata_sos_free(&lp->lpdata->sos);
   lp->lpdata->sos = *news;
   *news = nullptr;
@@ -242,7 +242,7 @@ int mipdata_add_sos(vntenv *env, vntlp *lp, int32_t numsos, int64_t numsosnz, co
 void mipdata_del_sos_flagged(vntenv *env, vntlp *lp, int32_t *delstat) {
   sosdata *s = lp->lpdata->sos;
   if (!lp->mip || !s) return;
-  prob_invalidate(env, lp, 11);
+  prob_invalidate(env, lp, CHANGE_SPECIAL_CONSTRS);
   int32_t kept = 0;
   int64_t w = 0;
   uint64_t work = 0;
@@ -500,7 +500,7 @@ int mipdata_add_sos_checked(vntenv *env, vntlp *lp, int32_t numsos, int64_t nums
 
 int mipdata_chg_sos_names(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *indices, const char *const *names) {
   sosdata *s = lp->lpdata->sos;
-  prob_invalidate(env, lp, 23);
+  prob_invalidate(env, lp, CHANGE_NAMES);
   if (!s) return 0;
   if (!s->names) {
     int st = 0;
@@ -732,7 +732,7 @@ int VNTEdelnames(VNTENVptr env, VNTLPptr lp) {
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
   return f.run([&] {
     if (int st = prob_complete(env, lp)) return st;
-    prob_invalidate(env, lp, 23);
+    prob_invalidate(env, lp, CHANGE_NAMES);
     int st = prob_delrownames(env, lp);
     if (int st2 = prob_delcolnames(env, lp); !st) st = st2;
     if (st) return st;
@@ -740,7 +740,7 @@ int VNTEdelnames(VNTENVptr env, VNTLPptr lp) {
     if (const prob_hooks &h = prob_hooks_get(); h.qc_delete_names && lp->qc) h.qc_delete_names(lp);
     if (int st = prob_complete(env, lp)) return st;
     if (sosdata *s = lp->lpdata->sos; s && s->names) {
-      prob_invalidate(env, lp, 23);
+      prob_invalidate(env, lp, CHANGE_NAMES);
       util_names_free(&s->names);
     }
     return 0;

@@ -2,7 +2,7 @@
 //
 // Within each set the members are stored by ascending weight, and two
 // neighbouring weights differ by at least 1e-10. A record exists only with
-// at least one set. Every change of the sets raises change kind 11, a change
+// at least one set. Every change of the sets raises CHANGE_SPECIAL_CONSTRS, a change
 // of names kind 23.
 //
 // The copy and add bodies validate everything before they touch the stored
@@ -57,7 +57,7 @@ int mipdata_get_sos_range(vntenv *env, const vntlp *lp, int64_t *numsosnz, char 
 int mipdata_get_sos(vntenv *env, vntlp *lp, int64_t *numsosnz, char *sostype, int64_t *sosbeg, int32_t *sosind,
                     double *soswt, int64_t sossetspace, int64_t *surplus, int32_t begin, int32_t end);
 // Renames sets (names in internal UTF-8); a set without names gets a name
-// set of default names first. Change kind 23.
+// set of default names first. Invalidates with CHANGE_NAMES.
 int mipdata_chg_sos_names(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *indices, const char *const *names);
 // VNTgetsosname after the handle checks: 3003, range check, 1219 without
 // names, then the names of begin..end in the API encoding with the surplus.

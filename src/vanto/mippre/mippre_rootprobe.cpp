@@ -33,7 +33,6 @@
 namespace {
 
 constexpr double NO_LIMIT = 1e75;
-constexpr int PROBE_CHANGE_KIND = 15;
 
 // Loads the probe's values of an undone record into a map (after an undo
 // `saved` holds the probe's values).
@@ -98,7 +97,7 @@ impltable *state_impl(mipstate *s) {
 bool impl_writable(mipstate *s) {
   mipstructure *ms = mippre_structure(s);
   if (!ms || !ms->impl || ms->shareowner) return false;
-  const mipsharedslot &sl = s->slots[0];
+  const mipsharedslot &sl = s->slots[MIPPRE_SLOT_IMPL];
   return !sl.object || sl.refcount <= 1;
 }
 
@@ -893,7 +892,7 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
     if (int st = compact_columns(lp->lpdata, clock)) return st;
     if (int st = mippre_build_rowwise_matrix(lp, s, clock)) return st;
   }
-  if (cnt.senses > 0 || pv.coefchanges > 0) prob_invalidate(env, lp, PROBE_CHANGE_KIND);
+  if (cnt.senses > 0 || pv.coefchanges > 0) prob_invalidate(env, lp, CHANGE_PROBE);
   if (display) {
     if (cnt.fixed + cnt.tightened > 0)
       msg_print(env->resch, "Probing fixed %lld vars, tightened %lld bounds.\n", static_cast<long long>(cnt.fixed),

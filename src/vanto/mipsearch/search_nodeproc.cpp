@@ -225,7 +225,7 @@ int mip_node_load_lp(vntenv *env, vntlp *nodelp, mipdata *mip, const char *ctype
   // before its basis is installed; its further rows enter at the end.
   if (int st = mip_localrows_swap(env, mip->state, nodelp, node, 0)) return st;
   if (!node) {
-    prob_invalidate(env, nodelp, 5);
+    prob_invalidate(env, nodelp, CHANGE_NODE_BOUNDS);
     prob_clear_status(nodelp);
     return 0;
   }

@@ -81,7 +81,7 @@ struct phase_objects {
 int net_hybrid_network_phase(vntenv *env, vntlp *lp, int *netstatus) {
   *netstatus = 0;
   genparams *g = env->gen;
-  prob_invalidate(env, lp, 40);
+  prob_invalidate(env, lp, CHANGE_NETWORK);
   const double start = util_time(env);
   prob_unscale(env, lp);
   phase_objects o;
@@ -170,7 +170,7 @@ int hybrid_body(vntenv *env, vntlp *lp, int method) {
   if (env->net->NETDISPLAY == 0 || g->SIMDISPLAY == 0) g->PRESOLVE_MESSAGES = 0;
   // A presolve record of an earlier solve is not reused.
   if (lp->presolve) pre_free_presolve(env, lp);
-  prob_invalidate(env, lp, 50);
+  prob_invalidate(env, lp, CHANGE_NETWORK_START);
   const bool has_start = prob_has_basis(lp) || prob_has_start_dual(lp);
   const bool presolve = g->PREIND != 0 && !(g->ADVIND != 0 && has_start);
   double pretime = 0.0;
@@ -194,7 +194,8 @@ int hybrid_body(vntenv *env, vntlp *lp, int method) {
         itcnt2 = so->itcnt2;
       }
       const int rs = red->status;
-      if (is_optimal_status(rs) || rs == VNT_STAT_UNBOUNDED || rs == VNT_STAT_INFEASIBLE) prob_invalidate(env, red, 57);
+      if (is_optimal_status(rs) || rs == VNT_STAT_UNBOUNDED || rs == VNT_STAT_INFEASIBLE)
+        prob_invalidate(env, red, CHANGE_OPT_DONE);
       if (simplex_status) {
         if (pre_unpresolve(env, lp, 0) == 0)
           cleanup = true;

@@ -390,9 +390,9 @@ int prob_grow_capacity(vntenv *env, vntlp *lp, int rowspace, int colspace, int64
     return VNTERR_NO_MEMORY;
   }
   if (colgrow)
-    prob_invalidate(env, lp, 2);
+    prob_invalidate(env, lp, CHANGE_COL_CAPACITY);
   else if (rowgrow || nzgrow)
-    prob_invalidate(env, lp, 1);
+    prob_invalidate(env, lp, CHANGE_ROW_CAPACITY);
   char *oldcns = d->colnamestore, *oldrns = d->rownamestore;
   bool colscale_active = d->colscale && d->colscale == d->colscalestore;
   bool rowscale_active = d->rowscale && d->rowscale == d->rowscalestore;
@@ -537,8 +537,8 @@ void prob_make_lp(vntenv *env, vntlp *lp) {
     if (verbose) msg_print(env->warnch, "Freeing QCONSTR data.\n");
     prob_ext_free(env, lp, PEXT_qc);
   }
-  prob_invalidate(env, lp, 60);
-  if (oldqp || hadint) prob_invalidate(env, lp, 27);
+  prob_invalidate(env, lp, CHANGE_PROB_TYPE);
+  if (oldqp || hadint) prob_invalidate(env, lp, CHANGE_PROB_TYPE_BASIS);
   prob_update_type(lp);
 }
 
@@ -833,8 +833,8 @@ int VNTcleanup(VNTCENVptr env, VNTLPptr lp, double eps) {
   if ((st = prob_check_nan(e, 1, &eps))) return f.ret(st);
   if (!(eps > 0)) return f.ret(0);
   return f.run([&] {
-    prob_invalidate(e, lp, 34);
-    prob_invalidate(e, lp, 6);
+    prob_invalidate(e, lp, CHANGE_COEFS);
+    prob_invalidate(e, lp, CHANGE_COEFS_KEEP_BASIS);
     lpdata *d = lp->lpdata;
     detclock *clock = env_clock(e);
     for (int j = 0; j < d->ncols; ++j) {

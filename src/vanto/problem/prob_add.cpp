@@ -251,11 +251,11 @@ int prob_apply_additions(vntenv *env, vntlp *lp, const prob_additions &a, int di
   for (int64_t t = 0; keep && t < a.nnz; ++t) keep = a.col[t] >= oc;
   const int32_t oldslack = d->ncolsslack, oldused = d->ncolsused;
   if (keep) {
-    prob_invalidate(env, lp, 28);
+    prob_invalidate(env, lp, CHANGE_COLS_ADDED);
   } else {
-    if (nc > 0) prob_invalidate(env, lp, 29);
-    if (nr > 0) prob_invalidate(env, lp, 17);
-    if (a.nnz > 0) prob_invalidate(env, lp, 34);
+    if (nc > 0) prob_invalidate(env, lp, CHANGE_COLS_MERGED);
+    if (nr > 0) prob_invalidate(env, lp, CHANGE_ROWS_ADDED);
+    if (a.nnz > 0) prob_invalidate(env, lp, CHANGE_COEFS);
   }
   if (newctype) d->ctype = newctype;
   if (newrng) d->rngval = newrng;

@@ -39,7 +39,7 @@ struct prob_additions {
 };
 
 // Applies the additions to the stored data (direct: not a merge of the
-// cache; both take change kind 29 for columns). 0, 1001, 1012, 1209 or the
+// cache; both take CHANGE_COLS_MERGED for columns). 0, 1001, 1012, 1209 or the
 // status of the capacity growth; nothing changes on failure.
 int prob_apply_additions(vntenv *env, vntlp *lp, const prob_additions &a, int direct);
 // The solution record after n columns were inserted at index `first` of a

@@ -102,7 +102,7 @@ int set_stored_coef(vntenv *env, vntlp *lp, int32_t i, int32_t j, double v) {
     delta = (nv == 0.0 ? 0.0 : nv) - d->matval[pos];
   }
   bool keepbasis = lp->soln && lp->soln->varstat && lp->soln->varstat[j] != VSTAT_BASIC;
-  prob_invalidate(env, lp, keepbasis ? 6 : 34);
+  prob_invalidate(env, lp, keepbasis ? CHANGE_COEFS_KEEP_BASIS : CHANGE_COEFS);
   if (found) {
     if (nv != 0.0) {
       d->matval[pos] = nv;
@@ -133,7 +133,7 @@ int chgcoef_apply(vntenv *env, vntlp *lp, int32_t i, int32_t j, double v) {
       return 0;
     }
     double nv = v / col_factor(d, j);
-    prob_invalidate(env, lp, 13);
+    prob_invalidate(env, lp, CHANGE_OBJ_COEF);
     if (lp->basis && lp->basis->djstart) lp->basis->djstart[j] += d->objsen * (nv - d->obj[j]);
     d->obj[j] = nv;
     return 0;
@@ -144,7 +144,7 @@ int chgcoef_apply(vntenv *env, vntlp *lp, int32_t i, int32_t j, double v) {
       return 0;
     }
     double nv = v / row_factor(d, i);
-    prob_invalidate(env, lp, 10);
+    prob_invalidate(env, lp, CHANGE_RHS_COEF);
     if (lp->basis && lp->basis->slackstart) lp->basis->slackstart[i] += slack_sign(d->sense[i]) * (nv - d->rhs[i]);
     d->rhs[i] = nv;
     return 0;
@@ -159,7 +159,7 @@ int chgcoef_apply(vntenv *env, vntlp *lp, int32_t i, int32_t j, double v) {
       return 0;
     }
     if (d->sense[i] != 'R' || !d->rngval) return VNTERR_NO_RNGVAL;
-    prob_invalidate(env, lp, 3);
+    prob_invalidate(env, lp, CHANGE_RANGE_COEF);
     d->rngval[i] = v;
     prob_build_range_columns(lp, env_clock(env));
     range_statuses(lp);
@@ -251,7 +251,7 @@ int chgobj_body(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const doubl
       d->cache->obj[j - d->ncols] = vals[k];
       continue;
     }
-    if (first) prob_invalidate(env, lp, 14);
+    if (first) prob_invalidate(env, lp, CHANGE_OBJ);
     first = false;
     double nv = vals[k] / col_factor(d, j);
     if (lp->basis && lp->basis->djstart) lp->basis->djstart[j] += d->objsen * (nv - d->obj[j]);
@@ -275,7 +275,7 @@ int chgrhs_body(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const doubl
       d->cache->rhs[i - d->nrows] = vals[k];
       continue;
     }
-    if (first) prob_invalidate(env, lp, 8);
+    if (first) prob_invalidate(env, lp, CHANGE_RHS);
     first = false;
     double nv = vals[k] / row_factor(d, i);
     if (lp->basis && lp->basis->slackstart) lp->basis->slackstart[i] += slack_sign(d->sense[i]) * (nv - d->rhs[i]);
@@ -312,7 +312,7 @@ int prob_chgrngval(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const do
   if (stored) {
     if (int st = room_for_ranges(env, lp, ranged_rows(d))) return st;
     d = lp->lpdata;
-    prob_invalidate(env, lp, 58);
+    prob_invalidate(env, lp, CHANGE_RANGES);
   }
   for (int k = 0; k < cnt; ++k) {
     int32_t i = ind[k];
@@ -359,7 +359,7 @@ int prob_chgsense(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const cha
     if (int st = room_for_ranges(env, lp, after)) return st;
     d = lp->lpdata;
   }
-  if (stored) prob_invalidate(env, lp, 33);
+  if (stored) prob_invalidate(env, lp, CHANGE_ROW_SENSES);
   bool rebuild = false;
   for (int k = 0; k < cnt; ++k) {
     int32_t i = ind[k];
@@ -398,7 +398,7 @@ int prob_chgobjsen(vntenv *env, vntlp *lp, int sense) {
   if (lp->lpdata->objsen != s) {
     lp->lpdata->objsen = s;
     if (lp->presolve && prob_hooks_get().keep_chgobjsen) prob_hooks_get().keep_chgobjsen(env, lp, s);
-    prob_invalidate(env, lp, 12);
+    prob_invalidate(env, lp, CHANGE_OBJ_SENSE);
   }
   return prob_keep_close(env, lp, 0);
 }
@@ -432,7 +432,7 @@ int chgbds_body(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *ind, const c
       lo = &c->lb[j - d->ncols];
       up = &c->ub[j - d->ncols];
     } else {
-      if (first) prob_invalidate(env, lp, 4);
+      if (first) prob_invalidate(env, lp, CHANGE_BOUNDS);
       first = false;
       lo = &d->lb[j];
       up = &d->ub[j];

@@ -271,7 +271,7 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
 
   // From here on nothing fails before the new data are in place.
   if (!node) prob_make_lp(env, lp);
-  prob_invalidate(env, lp, 16);
+  prob_invalidate(env, lp, CHANGE_REPLACED);
   mem_free(&d->implb);
   mem_free(&d->impub);
   if (a.ctype) {

@@ -218,7 +218,7 @@ void delete_cols(vntenv *env, vntlp *lp, const int32_t *map, int32_t first, int3
   prob_unscale_if_empty(env, lp);
 }
 
-int del_start(vntenv *env, vntlp *lp, int kind) {
+int del_start(vntenv *env, vntlp *lp, prob_change kind) {
   if (int st = prob_complete(env, lp)) return st;
   prob_invalidate(env, lp, kind);
   prob_pool_stale(env, lp, 1);
@@ -245,14 +245,14 @@ int prob_delrows(vntenv *env, vntlp *lp, int begin, int end) {
   if (int st = prob_complete(env, lp)) return st;
   int32_t *map = nullptr;
   if (int st = range_map(lp->lpdata->nrows, begin, end, &map)) return st;
-  del_start(env, lp, 19);
+  del_start(env, lp, CHANGE_ROWS_DELETED);
   delete_rows(env, lp, map);
   mem_free(&map);
   return 0;
 }
 
 int prob_delsetrows(vntenv *env, vntlp *lp, int32_t *delstat) {
-  if (int st = del_start(env, lp, 20)) return st;
+  if (int st = del_start(env, lp, CHANGE_ROWS_DELETED_FLAGS)) return st;
   rewrite_delstat(delstat, lp->lpdata->nrows);
   delete_rows(env, lp, delstat);
   return 0;
@@ -262,14 +262,14 @@ int prob_delcols(vntenv *env, vntlp *lp, int begin, int end) {
   if (int st = prob_complete(env, lp)) return st;
   int32_t *map = nullptr;
   if (int st = range_map(lp->lpdata->ncols, begin, end, &map)) return st;
-  del_start(env, lp, 31);
+  del_start(env, lp, CHANGE_COLS_DELETED);
   delete_cols(env, lp, map, begin, end);
   mem_free(&map);
   return 0;
 }
 
 int prob_delsetcols(vntenv *env, vntlp *lp, int32_t *delstat) {
-  if (int st = del_start(env, lp, 32)) return st;
+  if (int st = del_start(env, lp, CHANGE_COLS_DELETED_FLAGS)) return st;
   rewrite_delstat(delstat, lp->lpdata->ncols);
   delete_cols(env, lp, delstat, -1, -1);
   return 0;

@@ -9,8 +9,8 @@
 
 namespace {
 
-#define PROB_KIND(k, ...) constexpr uint8_t k_kind_##k[] = {__VA_ARGS__, A_END};
-#define PROB_KIND_AS(k, o)
+#define PROB_KIND(k, name, ...) constexpr uint8_t k_kind_##name[] = {__VA_ARGS__, A_END};
+#define PROB_KIND_AS(k, name, other)
 #include "problem/prob_inval.def"
 #undef PROB_KIND
 #undef PROB_KIND_AS
@@ -21,8 +21,8 @@ struct kind_table {
 
 constexpr kind_table make_table() {
   kind_table t{};
-#define PROB_KIND(k, ...) t.acts[k] = k_kind_##k;
-#define PROB_KIND_AS(k, o) t.acts[k] = k_kind_##o;
+#define PROB_KIND(k, name, ...) t.acts[k] = k_kind_##name;
+#define PROB_KIND_AS(k, name, other) t.acts[k] = k_kind_##other;
 #include "problem/prob_inval.def"
 #undef PROB_KIND
 #undef PROB_KIND_AS
@@ -98,10 +98,10 @@ void apply(vntenv *env, vntlp *lp, uint8_t a) {
     case A_QFACTOR:
       if (lp->qp) prob_ext_mark(h.qp_drop_qfactor, env, lp, 0);
       break;
-    case A_KKT42:
+    case A_KKT_START:
       if (lp->qp && h.qp_kkt_child) {
         vntlp *child = h.qp_kkt_child(lp);
-        if (child && child != lp && child->lpdata) prob_invalidate(env, child, 42);
+        if (child && child != lp && child->lpdata) prob_invalidate(env, child, CHANGE_START_USER);
       }
       break;
     case A_KKT_FLAG:
@@ -118,7 +118,7 @@ void prob_free_derived(vntenv *env, vntlp *lp) {
   for (const uint8_t *a = k_all; *a != A_END; ++a) apply(env, lp, *a);
 }
 
-void prob_invalidate(vntenv *env, vntlp *lp, int kind) {
+void prob_invalidate(vntenv *env, vntlp *lp, prob_change kind) {
   if (!lp || kind < 1 || kind > 63 || !k_table.acts[kind]) return;
   uint64_t n = 0;
   for (const uint8_t *a = k_table.acts[kind]; *a != A_END; ++a, ++n) apply(env, lp, *a);
@@ -129,4 +129,4 @@ void prob_reset_uniteq(vntlp *lp) {
   if (lp && lp->lpdata) lp->lpdata->uniteq = -1;
 }
 
-bool prob_change_kind_known(int kind) { return kind >= 1 && kind <= 63 && k_table.acts[kind] != nullptr; }
+bool prob_change_kind_known(prob_change kind) { return kind >= 1 && kind <= 63 && k_table.acts[kind] != nullptr; }

@@ -46,17 +46,27 @@ enum prob_inval_action : uint8_t {
   A_SCALING,
   A_POOLS,
   A_QFACTOR,
-  A_KKT42,
+  A_KKT_START,
   A_KKT_FLAG,
 };
 
-// Applies the actions of change kind `kind` (1..63) to a valid problem. env
-// may be null. Kinds outside 1..63 or without actions do nothing.
-void prob_invalidate(vntenv *env, vntlp *lp, int kind);
+// The change kinds, named by the rows of prob_inval.def. A kind is always
+// passed by its name: prob_invalidate takes no plain integer.
+enum prob_change : int {
+#define PROB_KIND(k, name, ...) name = k,
+#define PROB_KIND_AS(k, name, other) name = k,
+#include "problem/prob_inval.def"
+#undef PROB_KIND
+#undef PROB_KIND_AS
+};
+
+// Applies the actions of change kind `kind` to a valid problem. env may be
+// null. Values outside 1..63 or without actions do nothing.
+void prob_invalidate(vntenv *env, vntlp *lp, prob_change kind);
 // The action list `all`: every derived record except the basis, protected
 // columns, scale factors and pools.
 void prob_free_derived(vntenv *env, vntlp *lp);
 // The unit-equality test is redone when next needed.
 void prob_reset_uniteq(vntlp *lp);
 // True when the kind has actions.
-bool prob_change_kind_known(int kind);
+bool prob_change_kind_known(prob_change kind);

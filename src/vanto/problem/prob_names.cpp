@@ -61,7 +61,7 @@ int chg_names(vntenv *env, vntlp *lp, int letter, int64_t cnt, const int32_t *in
     mem_free(&repl);
     if (st) return st;
   }
-  prob_invalidate(env, lp, 23);
+  prob_invalidate(env, lp, CHANGE_NAMES);
   // Pending items first, then the stored ones.
   for (int64_t k = 0; k < cnt && !st; ++k) {
     if (ind[k] < n) continue;
@@ -193,7 +193,7 @@ int VNTdelnames(VNTENVptr env, VNTLPptr lp) {
   return f.run([&] {
     int st = prob_complete(env, lp);
     if (st) return st;
-    prob_invalidate(env, lp, 23);
+    prob_invalidate(env, lp, CHANGE_NAMES);
     st = prob_delrownames(env, lp);
     int st2 = prob_delcolnames(env, lp);
     return st ? st : st2;

@@ -149,7 +149,7 @@ void geometric(lpdata *d, double *r, double *c, detclock *clock) {
 
 void activate(vntenv *env, vntlp *lp) {
   lpdata *d = lp->lpdata;
-  prob_invalidate(env, lp, 51);
+  prob_invalidate(env, lp, CHANGE_SCALING);
   d->rowscale = d->rowscalestore;
   d->colscale = d->colscalestore;
   detclock *clock = env_clock(env);
@@ -312,7 +312,7 @@ void prob_unscale_start(vntlp *lp, detclock *clock) { convert_start(lp, false, c
 
 void prob_unscale(vntenv *env, vntlp *lp) {
   if (!prob_is_valid(lp) || !scaled(lp->lpdata)) return;
-  prob_invalidate(env, lp, 51);
+  prob_invalidate(env, lp, CHANGE_SCALING);
   detclock *clock = env_clock(env);
   prob_unscale_matrix(lp, clock);
   prob_unscale_start(lp, clock);

@@ -48,7 +48,7 @@ int qcp_add_one(vntenv *env, vntlp *lp, int32_t linnzcnt, int64_t quadnzcnt, dou
                             env_clock(env));
     if (!st) {
       lp->qc = s;
-      prob_invalidate(env, lp, 62);
+      prob_invalidate(env, lp, CHANGE_QCONSTRS);
     } else if (made) {
       qcp_free_store(&s);
     }
@@ -94,7 +94,7 @@ int qcp_delete_range(vntenv *env, vntlp *lp, int32_t begin, int32_t end, int inv
   if (!st) {
     qcp_store_delete_range(lp->qc, begin, end);
     if (lp->qc->count == 0) qcp_free_store(&lp->qc);
-    if (invalidate) prob_invalidate(env, lp, 62);
+    if (invalidate) prob_invalidate(env, lp, CHANGE_QCONSTRS);
   }
   prob_update_type(lp);
   return st;
@@ -536,7 +536,7 @@ int VNTEchgqcname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char 
   }
   if (!st)
     st = f.run([&] {
-      prob_invalidate(env, lp, 23);
+      prob_invalidate(env, lp, CHANGE_NAMES);
       qconstrstore *s = lp->qc;
       if (!s || cnt <= 0) return 0;
       if (!s->names) {

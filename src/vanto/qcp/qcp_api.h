@@ -18,7 +18,7 @@ int qcp_addqconstr_checked(vntenv *env, vntlp *lp, int32_t linnzcnt, int64_t qua
 int qcp_add_one(vntenv *env, vntlp *lp, int32_t linnzcnt, int64_t quadnzcnt, double rhs, char sense,
                 const int32_t *linind, const double *linval, const int32_t *quadrow, const int32_t *quadcol,
                 const double *quadval, const char *name);
-// Deletes constraints begin..end (1200 for a bad range); change kind 62
+// Deletes constraints begin..end (1200 for a bad range); invalidates with CHANGE_QCONSTRS
 // only when `invalidate`. Not reported.
 int qcp_delete_range(vntenv *env, vntlp *lp, int32_t begin, int32_t end, int invalidate);
 // VNTgetqconstr with 64-bit quadratic count, space and surplus. Reported

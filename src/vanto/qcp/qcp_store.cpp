@@ -320,7 +320,7 @@ int qcp_copy_problem_qconstrs(vntenv *env, vntlp *dst, const vntlp *src) {
 int qcp_append_linear_terms(vntenv *env, vntlp *lp, int32_t i, int32_t cnt, const int32_t *cols, const double *vals) {
   qconstrstore *s = lp->qc;
   if (!s || i < 0 || i >= s->count) return 0;
-  prob_invalidate(env, lp, 62);
+  prob_invalidate(env, lp, CHANGE_QCONSTRS);
   qconstr *q = s->records[i];
   if (cnt <= 0) return 0;
   if (q->linnzcnt > INT32_MAX - cnt) return VNTERR_NO_MEMORY;

@@ -117,7 +117,7 @@ int chgqpcoef(vntenv *env, vntlp *lp, int32_t i, int32_t j, double v) {
         list_insert(q, i);
         q->qnnz++;
       }
-      prob_invalidate(env, lp, 26);
+      prob_invalidate(env, lp, CHANGE_QOBJ_COEF);
       return 0;
     }
   }
@@ -137,12 +137,12 @@ int chgqpcoef(vntenv *env, vntlp *lp, int32_t i, int32_t j, double v) {
         if (col == row) q->qdiag[col] = sv;
       }
     }
-    prob_invalidate(env, lp, 26);
+    prob_invalidate(env, lp, CHANGE_QOBJ_COEF);
     return 0;
   }
   if (v == 0.0 && lp->qp->npend == 0) return 0;
   if (qp_queue_entries(lp, 1, &i, &j, &v)) return VNTERR_NO_MEMORY;
-  prob_invalidate(env, lp, 26);
+  prob_invalidate(env, lp, CHANGE_QOBJ_COEF);
   return 0;
 }
 

@@ -68,7 +68,7 @@ int road(vntenv *env, vntlp *lp, int method) {
   // cancels the optimum: hs268 is 6e-7 with its constant and -1.4e4 here.
   if (env->bar->BAR_TOL_FACTOR == 0.0) env->bar->BAR_TOL_FACTOR = 0.1;
   prob_unscale(env, lp);
-  prob_invalidate(env, lp, 61);
+  prob_invalidate(env, lp, CHANGE_QP_SIMPLEX);
   if (int st = qp_presolve(env, lp)) return st;
   presolvestate *ps = lp->presolve;
   // Nothing reduced (a diagonal Q that presolve left alone): the barrier

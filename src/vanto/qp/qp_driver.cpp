@@ -132,7 +132,7 @@ int lp_run(vntenv *env, vntlp *red, int method) {
 int presolve_road(vntenv *env, vntlp *lp, int method, int netstart, double start, double *markowitz, run_counts *counts,
                   int *stop, bool *tested, bool *unpresolved) {
   genparams *g = env->gen;
-  prob_invalidate(env, lp, 61);
+  prob_invalidate(env, lp, CHANGE_QP_SIMPLEX);
   prob_unscale(env, lp);
   const int pst = pre_presolve_lp(env, lp, method);
   if (g->SIMDISPLAY) msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - start);
@@ -167,13 +167,14 @@ int presolve_road(vntenv *env, vntlp *lp, int method, int netstart, double start
       if (g->LU_ABORT_CHECKS == 0) g->LU_ABORT_CHECKS = -1;
     }
     const int rs = red->status;
-    if (is_optimal_status(rs) || rs == VNT_STAT_UNBOUNDED || rs == VNT_STAT_INFEASIBLE) prob_invalidate(env, red, 57);
+    if (is_optimal_status(rs) || rs == VNT_STAT_UNBOUNDED || rs == VNT_STAT_INFEASIBLE)
+      prob_invalidate(env, red, CHANGE_OPT_DONE);
   }
   if (has_status) {
     if (pre_unpresolve(env, lp, 0) == 0) {
       *unpresolved = true;
       if (vntlp *kkt = lp->qp->kktlp) {
-        prob_invalidate(env, kkt, 42);
+        prob_invalidate(env, kkt, CHANGE_START_USER);
         prob_work_clear_active(kkt);
       }
     }

@@ -302,7 +302,7 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
   if (g->LU_ABORT_CHECKS == 0) g->LU_ABORT_CHECKS = 1;
   detclock *clock = env_clock(env);
   // 2.
-  prob_invalidate(env, kkt, 61);
+  prob_invalidate(env, kkt, CHANGE_QP_SIMPLEX);
   int r = prob_apply_scaling(env, kkt, g->SCAIND);
   lpdata *kd = kkt->lpdata;
   const int N = kd->ncols, R = kd->nrows;

@@ -250,7 +250,7 @@ int qp_make_psd(vntenv *env, vntlp *lp) {
     }
   }
   // Q and the objective changed: drop what was derived from them.
-  if (touched) prob_invalidate(env, lp, 26);
+  if (touched) prob_invalidate(env, lp, CHANGE_QOBJ_COEF);
   if (display != 0) {
     const int st2 = param_set_int(env, VNT_PARAM_BARDISPLAY, display);
     if (st == 0) st = st2;

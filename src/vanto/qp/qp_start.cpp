@@ -160,7 +160,7 @@ void qp_start_basis(vntenv *env, vntlp *lp, vntlp *kkt, int32_t *status, int32_t
     if (advind) return;
   }
   // 2.
-  prob_invalidate(env, kkt, 53);
+  prob_invalidate(env, kkt, CHANGE_START_BASIS);
   if (kkt->factor) kkt->factor->factored = 0;  // the loop factors the new basis
   // 3. LP start.
   bool have_basis = false;

@@ -108,7 +108,7 @@ int build_record(int32_t n, int32_t rangeend, int32_t colcap, int64_t **qbeg, in
 
 // Puts a built record into the problem in place of the old one.
 void swap_in(vntenv *env, vntlp *lp, qpdata *r) {
-  prob_invalidate(env, lp, 24);
+  prob_invalidate(env, lp, CHANGE_QOBJ);
   free_record(env, &lp->qp);
   lp->qp = r;
   if (const double *s = active_colscale(lp)) qp_scale_q(lp, s);
@@ -434,7 +434,7 @@ int qp_copy_q(vntenv *env, vntlp *target, const vntlp *source) {
   if (st) return st;
   // The stored values are copied verbatim; the clone installs the source's
   // scale factors itself.
-  prob_invalidate(env, target, 24);
+  prob_invalidate(env, target, CHANGE_QOBJ);
   free_record(env, &target->qp);
   target->qp = r;
   prob_update_type(target);
@@ -501,7 +501,7 @@ void qp_free_kkt_problem(vntenv *env, vntlp *lp) {
   if (lp->qp && lp->qp->kktlp) prob_free(env, &lp->qp->kktlp);
 }
 void qp_invalidate_kkt_problem(vntenv *env, vntlp *lp) {
-  if (lp->qp && lp->qp->kktlp) prob_invalidate(env, lp->qp->kktlp, 42);
+  if (lp->qp && lp->qp->kktlp) prob_invalidate(env, lp->qp->kktlp, CHANGE_START_USER);
 }
 void qp_mark_kkt_bounds_stale(vntlp *lp) {
   // The next QP simplex run copies the bounds again (qp_sync_kkt_bounds).

@@ -59,7 +59,7 @@ int qp_merge_pending_entries(vntenv *env, vntlp *lp) {
   if (!r || r->npend == 0) return 0;
   const int64_t count = r->npend;
   r->npend = 0;  // the queue is emptied whatever happens below
-  prob_invalidate(env, lp, 26);
+  prob_invalidate(env, lp, CHANGE_QOBJ_COEF);
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols, C = col_capacity(lp);
   if (int st = qp_grow_q_capacity(lp, C, 0)) return st;

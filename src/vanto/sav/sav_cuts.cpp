@@ -44,7 +44,7 @@ int read_set(savcodec *c, vntenv *env, vntlp *lp, bool lazy) {
   if (!st) st = env_check_handles(env, lp);
   if (!st && (!lp || !lp->lpdata)) st = VNTERR_NO_PROBLEM;
   if (!st) {
-    if (lazy) prob_invalidate(env, lp, 17);
+    if (lazy) prob_invalidate(env, lp, CHANGE_ROWS_ADDED);
     st = mipext_cutset_append(env, lp, lazy ? &lp->lpdata->lazycons : &lp->lpdata->usercuts, rows, nz, rhs, sense, beg,
                               ind, val, names ? util_names_array(names) : nullptr,
                               lazy ? MIPEXT_LAZY_LETTER : MIPEXT_USERCUT_LETTER);

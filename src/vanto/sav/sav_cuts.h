@@ -32,7 +32,7 @@ int mipdata_sav_read(savcodec *c, vntenv *env, vntlp *lp);
 int mipext_sav_write_usercuts(savcodec *c, const vntlp *lp);
 int mipext_sav_write_lazy(savcodec *c, const vntlp *lp);
 // Read one item and append its rows to the problem's set (lazy constraints
-// raise change kind 17 first). 1561 for a name set that does not match the
+// raise CHANGE_ROWS_ADDED first). 1561 for a name set that does not match the
 // rows; the append's checks hold the indices and senses read.
 int mipext_sav_read_usercuts(savcodec *c, vntenv *env, vntlp *lp);
 int mipext_sav_read_lazy(savcodec *c, vntenv *env, vntlp *lp);

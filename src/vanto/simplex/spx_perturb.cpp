@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int PERTURB_CHANGE_KIND = 54;
 constexpr double SHIFT_MAX = 1000.0;
 
 bool display(vntenv *env) { return param_get_intval(env, VNT_PARAM_SIMDISPLAY) != 0; }
@@ -124,7 +123,7 @@ void perturb_nonbasic_costs(perturbstate *ps, vntenv *env, vntlp *lp, double siz
   detclock_charge(env_clock(env), uint64_t(ns + nl));
   announce_start(ps, env);
   if (lp->work) lp->work->perturbmark = 1;
-  prob_invalidate(env, lp, PERTURB_CHANGE_KIND);
+  prob_invalidate(env, lp, CHANGE_PERTURB);
 }
 
 double largest_cost(vntenv *env, const vntlp *lp) {
@@ -266,7 +265,7 @@ ratio_shift spx_dual_shift_hook(perturbstate *ps, vntlp *lp) {
 void spx_dual_perturb_remove(perturbstate *ps, vntenv *env, vntlp *lp) {
   dualstate *ds = lp->dual;
   const lpdata *d = lp->lpdata;
-  prob_invalidate(env, lp, PERTURB_CHANGE_KIND);
+  prob_invalidate(env, lp, CHANGE_PERTURB);
   const int ns = spx_num_structural(lp), nl = spx_num_logical(lp);
   for (int j = 0; j < ns; ++j) ds->cost[j] = d->obj[j];
   for (int j = ns; j < ns + nl; ++j) ds->cost[j] = 0.0;

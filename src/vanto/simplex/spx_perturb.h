@@ -46,7 +46,7 @@ bool spx_is_perturbed(const vntlp *lp);
 
 // Perturbs the working costs of every nonbasic variable (one random draw
 // per structural or range column that is neither basic nor fixed, and per
-// nonbasic slack), announces change kind 54 and prints "Perturbation
+// nonbasic slack), announces CHANGE_PERTURB and prints "Perturbation
 // started." (first) or "Reperturbation started.". Reduced costs move with
 // the costs. Uses lp->dual.
 void spx_dual_perturb_start(perturbstate *ps, vntenv *env, vntlp *lp);

@@ -289,7 +289,7 @@ int ind_drop_terms(vntenv *env, vntlp *lp, int32_t i, int32_t keep) {
   genc_count_node_refs(t, &removed, -1);
   genc_lincon_free(&removed);
   r->lin.count = keep;
-  prob_invalidate(env, lp, 11);
+  prob_invalidate(env, lp, CHANGE_SPECIAL_CONSTRS);
   return 0;
 }
 

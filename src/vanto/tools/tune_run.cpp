@@ -238,7 +238,7 @@ struct runproblem {
   void release() {
     if (!lp) return;
     prob_unscale(env, lp);
-    prob_invalidate(env, lp, 16);
+    prob_invalidate(env, lp, CHANGE_REPLACED);
     if (lp->mip) mipstart_free(&lp->mip->starts, env_clock(env));
     if (owned) prob_free(env, &lp);
     lp = nullptr;
@@ -443,7 +443,7 @@ int tune_run_tests(vntenv *env, const tuneprobset *set, const tunetestlist *list
       // Every run starts from the problem as loaded: the solution, basis and
       // MIP search of the previous test would otherwise be resumed.
       prob_unscale(env, lp);
-      prob_invalidate(env, lp, 16);
+      prob_invalidate(env, lp, CHANGE_REPLACED);
       mip_stats_list_free(lp);
       const int ost = ismip ? VNTmipopt(env, lp) : isqp ? VNTqpopt(env, lp) : VNTlpopt(env, lp);
       if (ost) {

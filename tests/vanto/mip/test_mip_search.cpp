@@ -792,10 +792,10 @@ TEST_F(MipSearch, NextNodeChoice) {
     ctx->dive_end_count = 0;
     ctx->node_bound = 0;
     if (c.nmade > 0) {
-      mip_nodeslots_put(&w.held, 1, mk(1, 0));
-      mip_nodeslots_put(&w.held, 2, mk(2, 0));
+      mip_nodeslots_put(&w.held, MIP_HELD_A_CHILD1, mk(1, 0));
+      mip_nodeslots_put(&w.held, MIP_HELD_A_CHILD2, mk(2, 0));
     }
-    mip_nodeslots_put(&w.held, 3, mk(7, 0));
+    mip_nodeslots_put(&w.held, MIP_HELD_B, mk(7, 0));
     ASSERT_EQ(mip_choose_next_node(env, &w, c.nmade, 1, 0), 0);
     EXPECT_EQ(w.held.current, c.current);
     mipnode *cur = mip_nodeslots_current(&w.held);
@@ -805,7 +805,7 @@ TEST_F(MipSearch, NextNodeChoice) {
       EXPECT_EQ(ctx->dive_length, 0);
     }
     ASSERT_EQ(mip_tree_pending_flush(env, state, t), 0);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < MIP_HELD_SLOTS; ++i) {
       mipnode *n = mip_nodeslots_take(&w.held, i);
       mip_node_done(env, state, &n, MIPNODE_DISCARDED);
     }

@@ -495,15 +495,15 @@ TEST_F(RootPass, CutLoopProbingLeavesSharedTablesAlone) {
   cliquetable *child = nullptr;
   ASSERT_EQ(mippre_create_child_clique_table(&child, t, env_clock(env)), 0);
   // A worker's counted reference to the implication table.
-  s->slots[0].object = it;
-  s->slots[0].refcount = 2;
+  s->slots[MIPPRE_SLOT_IMPL].object = it;
+  s->slots[MIPPRE_SLOT_IMPL].refcount = 2;
   const double x[] = {0.6, 0.6, 0.6, 0.6, 1};
   int64_t count = 0;
   ASSERT_EQ(mippre_probe(env, lp, s, x, 0, 1e75, 1, 0.0, &count), 0);
   EXPECT_EQ(t->nclq, nclq);
   EXPECT_EQ(it->count, nimpl);
-  s->slots[0].object = nullptr;
-  s->slots[0].refcount = 0;
+  s->slots[MIPPRE_SLOT_IMPL].object = nullptr;
+  s->slots[MIPPRE_SLOT_IMPL].refcount = 0;
   mippre_free_clique_table(&child, env_clock(env));
   // Probed once: a second call finds no candidate.
   ASSERT_EQ(mippre_probe(env, lp, s, x, 0, 1e75, 1, 0.0, &count), 0);

@@ -303,10 +303,10 @@ TEST_F(PreKeepMirror, HeldRecordSurvivesTheInvalidation) {
   presolvestate *ps = lp->presolve;
   ASSERT_NE(ps, nullptr);
   ps->keep_mode = 2;
-  prob_invalidate(env, lp, 17);
+  prob_invalidate(env, lp, CHANGE_ROWS_ADDED);
   EXPECT_EQ(lp->presolve, ps);
   ps->keep_mode = 1;
-  prob_invalidate(env, lp, 17);
+  prob_invalidate(env, lp, CHANGE_ROWS_ADDED);
   EXPECT_EQ(lp->presolve, nullptr);
 }
 

@@ -232,7 +232,7 @@ class Hub : public ProbEnv {
     return s;
   }
 
-  std::set<std::string> run_kind(vntenv *e, int kind) {
+  std::set<std::string> run_kind(vntenv *e, prob_change kind) {
     g_seen.clear();
     vntlp *lp = loaded();
     vntlp *fixed = lp->fixedlp, *companion = lp->companion;
@@ -250,20 +250,21 @@ TEST_F(Hub, EveryKindFreesExactlyItsRecords) {
   for (int kind = -1; kind <= 64; ++kind) {
     auto it = expected().find(kind);
     std::set<std::string> want = it == expected().end() ? std::set<std::string>{} : tokens(it->second);
-    EXPECT_EQ(join(run_kind(env, kind)), join(want)) << "kind " << kind;
-    EXPECT_EQ(prob_change_kind_known(kind), it != expected().end()) << "kind " << kind;
+    EXPECT_EQ(join(run_kind(env, prob_change(kind))), join(want)) << "kind " << kind;
+    EXPECT_EQ(prob_change_kind_known(prob_change(kind)), it != expected().end()) << "kind " << kind;
   }
 }
 
 TEST_F(Hub, NullEnvironmentActsTheSame) {
-  for (int kind : {3, 7, 16, 23, 41}) EXPECT_EQ(join(run_kind(nullptr, kind)), join(run_kind(env, kind))) << kind;
+  for (prob_change kind : {CHANGE_RANGE_COEF, CHANGE_CTYPES, CHANGE_REPLACED, CHANGE_NAMES, CHANGE_NODE})
+    EXPECT_EQ(join(run_kind(nullptr, kind)), join(run_kind(env, kind))) << kind;
 }
 
 // The summary rules, checked over all kinds at once.
 TEST_F(Hub, BasisPoolsAndScalingGoOnlyWithTheirKinds) {
   std::set<int> basis, pools, scaling;
   for (int kind = 1; kind <= 63; ++kind) {
-    auto s = run_kind(env, kind);
+    auto s = run_kind(env, prob_change(kind));
     if (s.count("basis")) basis.insert(kind);
     if (s.count("pools")) pools.insert(kind);
     if (s.count("scaling")) scaling.insert(kind);
@@ -277,7 +278,7 @@ TEST_F(Hub, MissingRecordsAreSkipped) {
   int st = 0;
   vntlp *lp = prob_create_named(env, &st, "bare");
   g_seen.clear();
-  for (int kind = 1; kind <= 63; ++kind) prob_invalidate(env, lp, kind);
+  for (int kind = 1; kind <= 63; ++kind) prob_invalidate(env, lp, prob_change(kind));
   EXPECT_TRUE(g_seen.empty());
   EXPECT_TRUE(prob_is_valid(lp));
   prob_free(env, &lp);
