@@ -31,12 +31,6 @@ ALLOWED = {
         "the problem's basis record holds its superbasic set by value",
     ('factor/lu_solve.h', 'simplex/spx_workvec.h'):
         'the basis solves read and write the sparse work vectors of the engine',
-    **{('factor/lu_repair.cpp', h):
-       'the repair of a singular basis also mends the running simplex: it '
-       'moves variables in the pricing records, the row copy and the dual and '
-       'primal states'
-       for h in ('simplex/spx_dualstate.h', 'simplex/spx_primalstate.h', 'simplex/spx_pprice.h',
-                 'simplex/spx_rowcopy.h', 'simplex/spx_sbset.h')},
     ('simplex/spx_advbasis.cpp', 'lp/lpopt_dual.h'):
         'an advanced basis completes its statuses by the default status rule of the dual optimizer',
     ('simplex/spx_pivot.cpp', 'lp/lpopt_dual.h'):

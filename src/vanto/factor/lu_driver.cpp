@@ -193,10 +193,7 @@ void lu_sort_basis_order(lu_basis *b, int *iwork, double *dwork, detclock *clock
   permute_positions(b->x, iwork, dwork, m);
   // The dual simplex's position marks follow their variables; the rows its
   // pricing passed over are offered again.
-  if (int32_t *mark = lu_position_marks(b)) {
-    lu_forget_tried_rows(b->simplex, m);
-    permute_positions(mark, iwork, dwork, m);
-  }
+  if (int32_t *mark = b->run ? b->run->positions_move(b) : nullptr) permute_positions(mark, iwork, dwork, m);
   detclock_charge(clock, 4 * uint64_t(m) + 2 + 5 * uint64_t(m) + 2 + uint64_t(m) + 1);
   if (b->w) {
     permute_positions(b->w, iwork, dwork, m);

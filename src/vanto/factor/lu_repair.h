@@ -8,6 +8,7 @@
 
 struct vntenv;
 struct vntlp;
+struct lu_run;
 
 // The basis and the column data the repair and the driver change. Column
 // index space: matrix columns 0..n-1 (structural 0..ncols-1, then range
@@ -43,20 +44,46 @@ struct lu_basis {
   // (set by the simplex runs while automatic precision is chosen).
   int extend_on_singular = 0;
   // The problem while one of its simplex runs factorizes the basis (null
-  // otherwise): the repair keeps that run's records in step with the new
-  // basis (primal superbasic set, column classes, pricing weights, row copy,
-  // dual position marks) and, once more singular
-  // bases were met than singular_grace tolerates, fixes the columns and the
-  // row duals it takes out of the basis (column class PRIMAL_MARK_DROPPED,
-  // position mark DUAL_ROW_FIXED).
+  // otherwise), and that run's side of a sort or repair of the basis: it
+  // keeps the run's records in step with the new basis (primal superbasic
+  // set, column classes, pricing weights, row copy, dual position marks)
+  // and, once more singular bases were met than singular_grace tolerates,
+  // fixes the columns and the row duals the repair takes out of the basis.
   vntlp *simplex = nullptr;
+  const lu_run *run = nullptr;
 };
 
-// The dual state's marks by basis position of the simplex run, or null.
-int32_t *lu_position_marks(const lu_basis *b);
-// Clears the dual state's marks of rows its pricing passed over (their
-// positions are about to move) and empties its list of them.
-void lu_forget_tried_rows(vntlp *lp, int m);
+// What a simplex run does when the factor sorts or repairs its basis
+// (simplex/spx_repair.cpp). The factor calls it at the points where the
+// basis changes, so the run's records and messages follow in step.
+struct lu_run {
+  // The basis positions are about to move: clears the marks of the rows
+  // the dual pricing passed over (they would name moved positions) and
+  // returns the run's mark per position, which moves with the positions,
+  // or null.
+  virtual int32_t *positions_move(lu_basis *b) const = 0;
+  // The mark of a position whose row dual the repair fixes.
+  virtual int32_t fixed_dual_mark() const = 0;
+  // Matrix column u leaves the basis from value x; fixing: the repair fixes
+  // the columns it takes out. True when the run keeps it superbasic at x
+  // (its status set); otherwise *lo and *up are the bounds that the bound
+  // rule compares x with.
+  virtual bool column_leaving(vntenv *env, lu_basis *b, int u, double x, bool fixing, int in_simplex, detclock *clock,
+                              double *lo, double *up) const = 0;
+  // Column u (matrix column or slack) is out of the basis, its status set.
+  virtual void column_left(lu_basis *b, int u, detclock *clock) const = 0;
+  // Slack s is about to enter the basis at a position whose value is *x:
+  // a superbasic slack brings its value and leaves the superbasic set.
+  virtual void slack_entering(lu_basis *b, int s, double *x) const = 0;
+  // Slack s is basic now.
+  virtual void slack_entered(lu_basis *b, int s, detclock *clock) const = 0;
+  // The repair is done.
+  virtual void repaired(lu_basis *b, detclock *clock) const = 0;
+
+ protected:
+  ~lu_run() = default;
+};
+
 // Drops every artificial column.
 void lu_drop_artificials(lu_basis *b);
 // Adds an artificial column for row r (coefficient 1) and returns its index.

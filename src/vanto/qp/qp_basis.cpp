@@ -35,6 +35,7 @@ void bind(vntlp *kkt, lu_lpview *view, lu_basis *b) {
   spx_bind_factor(kkt, view, b, kkt->soln->xbasic);
   b->qp_state = kkt->qpsimplex != nullptr;
   b->simplex = nullptr;
+  b->run = nullptr;
 }
 
 // Factors the basis head: 0, 9002 (singular) or an error.

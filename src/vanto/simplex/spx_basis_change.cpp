@@ -1,5 +1,6 @@
 // Basis change: steps, pricing weights, bound flips, header, row copy,
-// factor update, values and the objective measure.
+// factor update, values and the objective measure; the binding of a factor
+// to the running simplex, whose records follow a sort or repair of the basis.
 #include "simplex/spx_basis_change.h"
 
 #include <algorithm>
@@ -8,9 +9,12 @@
 
 #include "base/env.h"
 #include "base/err.h"
+#include "base/msg.h"
 #include "base/param.h"
+#include "base/util.h"
 #include "base/util_detclock.h"
 #include "factor/lu_driver.h"
+#include "factor/lu_repair.h"
 #include "factor/lu_solve.h"
 #include "factor/lu_update.h"
 #include "problem/prob_records.h"
@@ -21,6 +25,7 @@
 #include "simplex/spx_pprice.h"
 #include "simplex/spx_primalstate.h"
 #include "simplex/spx_rowcopy.h"
+#include "simplex/spx_sbset.h"
 
 void spx_var_bounds(const vntlp *lp, int k, double *lb, double *ub) {
   const lpdata *d = lp->lpdata;
@@ -199,7 +204,110 @@ void spx_bind_factor(vntlp *lp, lu_lpview *view, lu_basis *b, double *x) {
     b->singular_grace = w->singular_grace;
   }
   // A running simplex run has its records kept in step by a repair.
-  if (lp->primal || lp->dual) b->simplex = lp;
+  if (lp->primal || lp->dual) spx_bind_run(lp, b);
+}
+
+namespace {
+
+// ---- the run's side of a sort or repair of its basis by the factor ----
+
+// Sum of the squares of the entries of matrix column u, with the entry
+// count through *len.
+double run_column_square_sum(const lpdata *d, int u, int64_t *len) {
+  double s = 0;
+  const int64_t beg = d->matbeg[u], end = d->matend[u];
+  for (int64_t e = beg; e < end; ++e) s += d->matval[e] * d->matval[e];
+  *len = end - beg;
+  return s;
+}
+
+// The primal superbasic set of a primal run, or null.
+sbset *run_superbasic_set(const vntlp *lp) { return lp->primal && lp->soln ? lp->soln->sbcols : nullptr; }
+
+struct simplex_run final : lu_run {
+  int32_t *positions_move(lu_basis *b) const override {
+    dualstate *ds = b->simplex->dual;
+    if (!ds || !ds->rowmark) return nullptr;
+    if (ds->ntried > 0) {
+      for (int k = 0; ds->tried && k < ds->ntried; ++k)
+        if (ds->tried[k] >= 0 && ds->tried[k] < b->m && ds->rowmark[ds->tried[k]] == DUAL_ROW_TRIED)
+          ds->rowmark[ds->tried[k]] = 0;
+      ds->ntried = 0;
+    }
+    return ds->rowmark;
+  }
+
+  int32_t fixed_dual_mark() const override { return DUAL_ROW_FIXED; }
+
+  bool column_leaving(vntenv *env, lu_basis *b, int u, double x, bool fixing, int in_simplex, detclock *clock,
+                      double *lo, double *up) const override {
+    vntlp *lp = b->simplex;
+    primalstate *ps = lp->primal;
+    if (!ps) return false;
+    // Fixing mode: the column is reported and kept out of the primal run.
+    if (fixing) {
+      const bool display = env && param_get_intval(env, PRM_SIMDISPLAY) != 0;
+      const lpdata *d = lp->lpdata;
+      if (u < b->ncols) {
+        if (display)
+          msg_print(env->warnch, "Variable '%.255s' fixed because of singularity.\n",
+                    util_colname(env, d->colname, d->ncols, u));
+        if (lp->work && lp->work->colclass) lp->work->colclass[u] = PRIMAL_MARK_DROPPED;
+      } else if (display) {
+        msg_print(env->warnch, "Variable 'range %.255s' caused singularity.\n",
+                  util_rowname(env, d->rowname, d->nrows, d->matind[d->matbeg[u]]));
+      }
+    }
+    // The bounds of the run.
+    *lo = ps->lb[u];
+    *up = ps->ub[u];
+    sbset *sb = run_superbasic_set(lp);
+    if (sb && in_simplex && *lo < x && x < *up && std::fabs(x) < 1e10 && spx_sbset_put(sb, u, clock, x) == 0) {
+      b->status[u] = VSTAT_FREE;
+      // The pricing must see it, or a phase that needs it to move ends early.
+      spx_primal_pricing_add_free(ps, u);
+      return true;
+    }
+    return false;
+  }
+
+  void column_left(lu_basis *b, int u, detclock *clock) const override {
+    vntlp *lp = b->simplex;
+    spx_rowcopy_add_column(lp, u, clock);
+    const primalstate *ps = lp->primal;
+    if (u < b->n && ps && ps->pse && ps->pse->gamma) {
+      int64_t len = 0;
+      ps->pse->gamma[u] = 1.0 + run_column_square_sum(lp->lpdata, u, &len);
+      detclock_charge(clock, uint64_t(len) + 1);
+    }
+  }
+
+  void slack_entering(lu_basis *b, int s, double *x) const override {
+    sbset *sb = run_superbasic_set(b->simplex);
+    if (b->status[s] != VSTAT_FREE || !sb) return;
+    const int at = spx_sbset_find(sb, s);
+    if (at < 0) return;
+    *x = sb->val[at];
+    spx_sbset_remove_at(sb, at);
+  }
+
+  void slack_entered(lu_basis *b, int s, detclock *clock) const override {
+    spx_rowcopy_remove_column(b->simplex, s, clock);
+  }
+
+  // Devex reference weights start again.
+  void repaired(lu_basis *b, detclock *clock) const override {
+    if (b->simplex->primal) spx_devex_reset(b->simplex, clock);
+  }
+};
+
+const simplex_run the_simplex_run{};
+
+}  // namespace
+
+void spx_bind_run(vntlp *lp, lu_basis *b) {
+  b->simplex = lp;
+  b->run = &the_simplex_run;
 }
 
 int spx_factor_to_extended(vntenv *env, vntlp *lp) {

@@ -95,6 +95,11 @@ double spx_refine_basic_values(vntlp *lp, double *xb, int steps, detclock *clock
 // the head moves them with their variables. The view carries the size hints
 // kept in the work record.
 void spx_bind_factor(vntlp *lp, lu_lpview *view, lu_basis *b, double *x);
+// Binds the basis of a factorization to the running simplex of lp: the
+// run's records (dual position marks, primal superbasic set and pricing,
+// column classes, row copy) follow when the factor sorts or repairs the
+// basis.
+void spx_bind_run(vntlp *lp, lu_basis *b);
 
 // Makes the problem's factor record one in extended precision (a record
 // in double precision is freed and prepared again; nothing is factorized)

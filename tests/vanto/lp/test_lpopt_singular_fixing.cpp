@@ -308,7 +308,7 @@ TEST_F(RepairRecords, SortMovesPositionMarks) {
   b.m = 3;
   b.head = head;
   b.x = lp->soln->xbasic;
-  b.simplex = lp;
+  spx_bind_run(lp, &b);
   std::vector<int> iw(3);
   std::vector<double> dw(3);
   lu_sort_basis_order(&b, iw.data(), dw.data(), nullptr);
