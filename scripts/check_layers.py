@@ -31,10 +31,9 @@ ALLOWED = {
         "the problem's basis record holds its superbasic set by value",
     ('factor/lu_solve.h', 'simplex/spx_workvec.h'):
         'the basis solves read and write the sparse work vectors of the engine',
-    ('simplex/spx_advbasis.cpp', 'lp/lpopt_dual.h'):
-        'an advanced basis completes its statuses by the default status rule of the dual optimizer',
     ('simplex/spx_pivot.cpp', 'lp/lpopt_dual.h'):
-        'a pivot on a problem without a basis builds the start basis and drops the stale dual state',
+        'a pivot on a problem without a basis builds the start basis of the LP optimizers (crash and '
+        'superbasis services of lp/)',
     ('simplex/spx_pivot.cpp', 'lp/lpopt_binv.h'):
         'pivot-level services compute tableau rows through the B^-1 services',
     ('simplex/spx_pivot_api.cpp', 'lp/lpopt_binv.h'):

@@ -178,7 +178,7 @@ int slack_violation(vntenv *env, const vntlp *lp, const int *status, start_viola
   if (!res || !slack) return VNTERR_NO_MEMORY;
   std::vector<int> all(size_t(ns), 0);
   for (int j = 0; j < ns; ++j)
-    all[size_t(j)] = status[j] == VSTAT_BASIC ? lpopt_default_status(d->lb[j], d->ub[j]) : status[j];
+    all[size_t(j)] = status[j] == VSTAT_BASIC ? prob_default_status(d->lb[j], d->ub[j]) : status[j];
   const uint64_t work = start_residual(d, all.data(), res);
   for (int k = 0; k < nslack; ++k) slack[d->slackrow[k]] = k + 1;
   *sum = start_violations{};
@@ -369,7 +369,7 @@ int lpopt_build_primal_crash_basis(vntenv *env, vntlp *lp, int *status, int *hea
     // Pass 1 lets structural columns reach into rows of slacks; pass 2
     // keeps the slack rows nearly untouched.
     const double T = pass == 1 ? CRASH_UNIT_MAG : 0.01;
-    for (int j = 0; j < ns; ++j) status[j] = lpopt_default_status(d->lb[j], d->ub[j]);
+    for (int j = 0; j < ns; ++j) status[j] = prob_default_status(d->lb[j], d->ub[j]);
     for (int j = ns; j < nv; ++j) status[j] = VSTAT_LOWER;
     for (int i = 0; i < m; ++i) w.rows[i] = crashrow{};
     int count = 0;
@@ -413,7 +413,7 @@ int lpopt_build_primal_crash_basis(vntenv *env, vntlp *lp, int *status, int *hea
         for (int p = 0; p < count; ++p) {
           const int j = head[p];
           if (!w.touched[p]) {
-            status[j] = j < ns ? lpopt_default_status(d->lb[j], d->ub[j]) : VSTAT_LOWER;
+            status[j] = j < ns ? prob_default_status(d->lb[j], d->ub[j]) : VSTAT_LOWER;
             w.rejected[j] = 1;
             continue;
           }

@@ -24,8 +24,6 @@ struct detclock;
 // Creates the dual state of the problem or resets it in place; 0 or 1001
 // (the partial record is freed and the problem has none).
 int lpopt_dual_state_init(vntenv *env, vntlp *lp);
-// Frees the record and nulls the problem's pointer.
-void lpopt_dual_state_free(vntlp *lp);
 // Keeps the direction z (n structural columns, user units) of an unbounded
 // end in the problem's dual state, creating the state when the run left
 // none; 0 or 1001.
@@ -87,8 +85,6 @@ int lpopt_dual_loop_for_primal(vntenv *env, vntlp *lp, const spx_loop_args &args
 int lpopt_dual_optimize(vntenv *env, vntlp *lp);
 
 // ---- start basis ----
-// Default nonbasic status of a column with bounds lb and ub.
-int lpopt_default_status(double lb, double ub);
 // Chooses the start basis into status and head (the solution record's
 // arrays): the basis of the last simplex solve when advanced starts are
 // allowed, a basis from the statuses of the basis record, else the slack

@@ -1,5 +1,5 @@
 // The dual simplex state record: creation and reset, limits and
-// tolerances, the reduced-cost reset at the end of a run, freeing, and the
+// tolerances, the reduced-cost reset at the end of a run, and the
 // hooks through which the problem object frees and invalidates it.
 #include <algorithm>
 #include <cmath>
@@ -21,29 +21,6 @@
 #include "simplex/spx_rowcopy.h"
 
 namespace {
-
-// Frees every array of the record (the record itself stays).
-void free_arrays(dualstate *ds) {
-  spx_pvec_free(&ds->rowsolve);
-  mem_free(&ds->pivrow.ind);
-  mem_free(&ds->pivrow.val);
-  spx_pvec_free(&ds->flips);
-  mem_free(&ds->rowvec.ind);
-  mem_free(&ds->rowvec.val);
-  spx_pvec_free(&ds->rowsum);
-  mem_free(&ds->iwork);
-  mem_free(&ds->val1);
-  mem_free(&ds->val2);
-  mem_free(&ds->idx1);
-  mem_free(&ds->idx2);
-  mem_free(&ds->cost);
-  mem_free(&ds->rowmark);
-  mem_free(&ds->artrow);
-  spx_ratio_free(&ds->ratio);
-  spx_bias_free(&ds->bias);
-  mem_free(&ds->ray);
-  ds->nray = 0;
-}
 
 int alloc_arrays(dualstate *ds, int m, int nv) {
   const int64_t nw = std::max<int64_t>(m, nv);
@@ -95,7 +72,7 @@ int64_t flip_limit(const vntenv *env, const vntlp *lp, const dualstate *ds) {
   return ds->fliplimit;
 }
 
-void free_hook(vntenv *, vntlp *lp) { lpopt_dual_state_free(lp); }
+void free_hook(vntenv *, vntlp *lp) { spx_dual_state_free(lp); }
 void stale_hook(vntenv *, vntlp *lp, int) { lpopt_dual_invalidate(lp); }
 
 }  // namespace
@@ -124,7 +101,7 @@ int lpopt_dual_state_init(vntenv *env, vntlp *lp) {
   const int nv = d->ncolsslack + m;
   dualstate *ds = lp->dual;
   if (ds && (ds->nrows != m || ds->nvars != nv)) {
-    lpopt_dual_state_free(lp);
+    spx_dual_state_free(lp);
     ds = nullptr;
   }
   const bool fresh = !ds;
@@ -135,7 +112,7 @@ int lpopt_dual_state_init(vntenv *env, vntlp *lp) {
     ds->nrows = m;
     ds->nvars = nv;
     if (alloc_arrays(ds, m, nv)) {
-      lpopt_dual_state_free(lp);
+      spx_dual_state_free(lp);
       return VNTERR_NO_MEMORY;
     }
     ds->loaded = 0;
@@ -180,19 +157,6 @@ int lpopt_dual_state_init(vntenv *env, vntlp *lp) {
   }
   env_charge(env, uint64_t(nv) + uint64_t(m) + 1);
   return 0;
-}
-
-void lpopt_dual_state_free(vntlp *lp) {
-  if (!lp || !lp->dual) return;
-  spx_dse_free(lp);
-  spx_dual_full_free(lp);
-  dualstate *ds = lp->dual;
-  free_arrays(ds);
-  delete ds->snap;
-  ds->snap = nullptr;
-  mem_free(&ds->runblock);
-  mem_free(&ds);
-  lp->dual = nullptr;
 }
 
 int lpopt_dual_keep_ray(vntenv *env, vntlp *lp, const double *z, int32_t n) {

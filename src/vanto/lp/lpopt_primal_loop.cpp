@@ -1214,7 +1214,7 @@ int dual_cleanup(primalrun &r, const spx_loop_args &args, bool phase2_only, int 
     r.phase1cnt = r.s->phase1cnt;
     r.itcnt2 = r.s->itcnt2;
   }
-  lpopt_dual_state_free(lp);
+  spx_dual_state_free(lp);
   ps->pse = pse;
   if (!classes.empty()) std::copy(classes.begin(), classes.end(), lp->work->colclass);
   r.s->method = 1;
@@ -1556,7 +1556,7 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   // the dual state's records when one exists, and a primal run has none.
   std::vector<int32_t> dualart;
   if (lp->dual && lp->dual->artrow) dualart.assign(lp->dual->artrow, lp->dual->artrow + lp->dual->nart);
-  lpopt_dual_state_free(lp);
+  spx_dual_state_free(lp);
   const int prev_method = lp->soln ? lp->soln->method : 0;
   int st = prob_apply_scaling(env, lp, env->gen->SCAIND);
   if (!st) st = prob_work_create(lp, d->ncolsslack + m, markowitz);

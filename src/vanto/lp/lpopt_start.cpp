@@ -16,16 +16,6 @@
 #include "problem/prob_records.h"
 #include "simplex/spx_advbasis.h"
 
-int lpopt_default_status(double lb, double ub) {
-  const bool nolb = lb <= -1e20, noub = ub >= 1e20;
-  if (nolb && noub) return VSTAT_FREE;
-  if (nolb) return VSTAT_UPPER;
-  if (noub) return VSTAT_LOWER;
-  if (lb == 0) return VSTAT_LOWER;
-  if (ub == 0) return VSTAT_UPPER;
-  return std::fabs(ub) > std::fabs(lb) ? VSTAT_LOWER : VSTAT_UPPER;
-}
-
 namespace {
 
 bool simplex_method(int method) { return method == 1 || method == 2 || method == 8 || method == 9 || method == 10; }
@@ -58,7 +48,7 @@ bool advanced_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *art
 void slack_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart) {
   const lpdata *d = lp->lpdata;
   const int m = d->nrows, ns = d->ncolsext;
-  for (int j = 0; j < ns; ++j) status[j] = lpopt_default_status(d->lb[j], d->ub[j]);
+  for (int j = 0; j < ns; ++j) status[j] = prob_default_status(d->lb[j], d->ub[j]);
   int k = ns;
   int covered = 0;
   for (int i = 0; i < m; ++i) {

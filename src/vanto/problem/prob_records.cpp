@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "base/mem.h"
@@ -333,4 +334,14 @@ void prob_work_set_singularity(simplexwork *w, int m, int singlim) {
   w->singular_count = 0;
   w->singular_limit = singlim;
   w->singular_grace = grace;
+}
+
+int prob_default_status(double lb, double ub) {
+  const bool nolb = lb <= -1e20, noub = ub >= 1e20;
+  if (nolb && noub) return VSTAT_FREE;
+  if (nolb) return VSTAT_UPPER;
+  if (noub) return VSTAT_LOWER;
+  if (lb == 0) return VSTAT_LOWER;
+  if (ub == 0) return VSTAT_UPPER;
+  return std::fabs(ub) > std::fabs(lb) ? VSTAT_LOWER : VSTAT_UPPER;
 }

@@ -16,6 +16,10 @@ enum { INFEAS_PRIMAL = 0, INFEAS_PRIMAL_SCALED = 1, INFEAS_DUAL = 2, INFEAS_DUAL
 
 // Variable status codes of both records.
 enum { VSTAT_LOWER = 0, VSTAT_BASIC = 1, VSTAT_UPPER = 2, VSTAT_FREE = 3 };
+// Default nonbasic status of a column with bounds lb and ub: free without
+// bounds, else at its only finite bound, else at a zero bound, else at the
+// bound of smaller magnitude (lower on a tie).
+int prob_default_status(double lb, double ub);
 
 struct lpbasis {
   int32_t *cstat;

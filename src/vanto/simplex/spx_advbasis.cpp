@@ -15,7 +15,6 @@
 #include "factor/lu_update.h"
 #include "factor/lu_view.h"
 #include "lp/lpopt_crash.h"
-#include "lp/lpopt_dual.h"
 #include "lp/lpopt_superbasis.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_records.h"
@@ -70,7 +69,7 @@ struct advbuild {
 // the caller.
 int nonbasic_status(const lpdata *d, int j, int g) {
   const double lb = d->lb[j], ub = d->ub[j];
-  const int def = lpopt_default_status(lb, ub);
+  const int def = prob_default_status(lb, ub);
   switch (g) {
     case VSTAT_LOWER: return lb > -INF_BOUND ? VSTAT_LOWER : def;
     case VSTAT_UPPER: return ub < INF_BOUND ? VSTAT_UPPER : def;
@@ -149,7 +148,7 @@ int complete_basis(advbuild &b, spx_advbasis_args *a) {
     if (!b.chosen[p]) {
       a->repaired = 1;
       if (j < b.ns) {
-        b.status[j] = lpopt_default_status(b.d->lb[j], b.d->ub[j]);
+        b.status[j] = prob_default_status(b.d->lb[j], b.d->ub[j]);
         b.rejected[j] = 1;
       } else {
         b.status[j] = VSTAT_LOWER;

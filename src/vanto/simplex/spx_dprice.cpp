@@ -1,4 +1,5 @@
-// Dual pricing: dispatch, full pricing, steepest-edge weights.
+// Dual pricing: dispatch, full pricing, steepest-edge weights; the release
+// of the dual state with its pricing records.
 #include "simplex/spx_dprice.h"
 
 #include <algorithm>
@@ -19,7 +20,9 @@
 #include "problem/prob_records.h"
 #include "simplex/spx_bias.h"
 #include "simplex/spx_dualstate.h"
+#include "simplex/spx_ratio.h"
 #include "simplex/spx_rowcopy.h"
+#include "simplex/spx_workvec.h"
 
 const double *spx_dual_bias_keys(const dualstate *ds, int m) {
   const biasweights *b = ds ? ds->bias : nullptr;
@@ -565,4 +568,44 @@ void VNTkilldnorms(VNTLPptr lp) {
     lp->basis->ndnorm = 0;
   }
   mem_thread_cache_release();
+}
+
+namespace {
+
+// Frees every array of the record (the record itself stays).
+void free_dual_arrays(dualstate *ds) {
+  spx_pvec_free(&ds->rowsolve);
+  mem_free(&ds->pivrow.ind);
+  mem_free(&ds->pivrow.val);
+  spx_pvec_free(&ds->flips);
+  mem_free(&ds->rowvec.ind);
+  mem_free(&ds->rowvec.val);
+  spx_pvec_free(&ds->rowsum);
+  mem_free(&ds->iwork);
+  mem_free(&ds->val1);
+  mem_free(&ds->val2);
+  mem_free(&ds->idx1);
+  mem_free(&ds->idx2);
+  mem_free(&ds->cost);
+  mem_free(&ds->rowmark);
+  mem_free(&ds->artrow);
+  spx_ratio_free(&ds->ratio);
+  spx_bias_free(&ds->bias);
+  mem_free(&ds->ray);
+  ds->nray = 0;
+}
+
+}  // namespace
+
+void spx_dual_state_free(vntlp *lp) {
+  if (!lp || !lp->dual) return;
+  spx_dse_free(lp);
+  spx_dual_full_free(lp);
+  dualstate *ds = lp->dual;
+  free_dual_arrays(ds);
+  delete ds->snap;
+  ds->snap = nullptr;
+  mem_free(&ds->runblock);
+  mem_free(&ds);
+  lp->dual = nullptr;
 }

@@ -9,6 +9,8 @@
 #include "simplex/spx_progress.h"
 #include "simplex/spx_workvec.h"
 
+struct vntlp;
+
 // Records of the simplex engine the dual state holds; their owners define
 // them, the state keeps them by pointer.
 struct ratiotest;
@@ -114,3 +116,7 @@ struct dualstate {
   double *ray;
   int32_t nray;
 };
+
+// Frees the problem's dual state with its pricing records and nulls the
+// pointer (lp/ creates the record).
+void spx_dual_state_free(vntlp *lp);

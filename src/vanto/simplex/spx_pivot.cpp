@@ -22,6 +22,7 @@
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_basis_change.h"
+#include "simplex/spx_dualstate.h"
 #include "simplex/spx_fixed.h"
 #include "simplex/spx_rowcopy.h"
 #include "simplex/spx_savebasis.h"
@@ -48,7 +49,7 @@ int adopt_dual_artificials(vntlp *lp) {
   std::vector<int32_t> stat(rows.size(), VSTAT_LOWER);
   for (size_t k = 0; k < rows.size(); ++k)
     if (d->ncolsslack + int64_t(k) < d->ncolsused) stat[k] = lp->soln->varstat[d->ncolsslack + k];
-  lpopt_dual_state_free(lp);
+  spx_dual_state_free(lp);
   spx_drop_artificials(lp);
   for (size_t k = 0; k < rows.size(); ++k) {
     const int j = spx_add_artificial(lp, rows[k]);
@@ -304,7 +305,7 @@ int spx_prepare_pivot_api(vntenv *env, vntlp *lp) {
     for (int p = 0; p < m && keep; ++p) keep = s->basishead[p] >= 0 && s->basishead[p] < d->ncolsused;
   }
   if (!keep) {
-    lpopt_dual_state_free(lp);
+    spx_dual_state_free(lp);
     spx_drop_artificials(lp);
     if (int st = prob_soln_create(lp, 10, clock)) return st;
     s = lp->soln;
@@ -320,7 +321,7 @@ int spx_prepare_pivot_api(vntenv *env, vntlp *lp) {
   } else {
     // The dual state's records follow a basis the pivots are about to
     // change; the next dual run builds them afresh.
-    lpopt_dual_state_free(lp);
+    spx_dual_state_free(lp);
   }
   if (!keep || !prob_has_factor(lp) || qry_factor_dim(lp->factor) != m) {
     if (int st = spx_refactor(env, lp)) return st;
