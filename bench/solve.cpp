@@ -25,9 +25,9 @@ timing measure(F64 *F, const lu_sparselp &lp, const lu_basis_data &d) {
   timing t;
   workvec x;
   packedvec res, a;
-  spx_workvec_create(&x, m);
-  spx_pvec_create(&res, m);
-  spx_pvec_create(&a, m);
+  util_workvec_create(&x, m);
+  util_pvec_create(&res, m);
+  util_pvec_create(&a, m);
   // Right-hand sides: up to 64 matrix columns spread over the problem,
   // and as many rows of the inverse.
   const int n = int(d.cols.size());
@@ -37,8 +37,8 @@ timing measure(F64 *F, const lu_sparselp &lp, const lu_basis_data &d) {
   for (int i = 0; i < std::min(64, m); ++i) rows.push_back(int(int64_t(i) * m / std::min(64, m)));
   int64_t xn = 0, yn = 0;
   t.ftran = bench_median_us(5, k, [&](int i) {
-    spx_pvec_clear(&a);
-    for (auto [r, v] : lp.column(cols[size_t(i)])) spx_pvec_append(&a, r, v);
+    util_pvec_clear(&a);
+    for (auto [r, v] : lp.column(cols[size_t(i)])) util_pvec_append(&a, r, v);
     lu_ftran_sparse(F, &x, &a, nullptr);
     xn += x.count;
   });
@@ -51,9 +51,9 @@ timing measure(F64 *F, const lu_sparselp &lp, const lu_basis_data &d) {
   std::vector<double> dense(static_cast<size_t>(m), 1.0), out(static_cast<size_t>(m));
   t.dftran = bench_median_us(5, 3, [&](int) { lu_ftran_dense(F, out.data(), dense.data(), nullptr); });
   t.dbtran = bench_median_us(5, 3, [&](int) { lu_btran_dense(F, out.data(), dense.data(), nullptr); });
-  spx_workvec_free(&x);
-  spx_pvec_free(&res);
-  spx_pvec_free(&a);
+  util_workvec_free(&x);
+  util_pvec_free(&res);
+  util_pvec_free(&a);
   return t;
 }
 

@@ -25,12 +25,6 @@ ALLOWED = {
         'the API frame resolves and checks problem handles for every entry',
     ('base/env_optentry.cpp', 'problem/prob_predicates.h'):
         'the optimizer entry frame checks the problem handle it is given',
-    ('problem/prob_records.h', 'simplex/spx_workvec.h'):
-        "the problem's derived records hold the simplex work vectors by value",
-    ('problem/prob_records.h', 'simplex/spx_sbset.h'):
-        "the problem's basis record holds its superbasic set by value",
-    ('factor/lu_solve.h', 'simplex/spx_workvec.h'):
-        'the basis solves read and write the sparse work vectors of the engine',
     ('simplex/spx_pivot.cpp', 'lp/lpopt_dual.h'):
         'a pivot on a problem without a basis builds the start basis of the LP optimizers (crash and '
         'superbasis services of lp/)',

@@ -427,7 +427,7 @@ template <class V, class P, class C = lu_nocount> struct pair_ctx {
     int *mark = F->mark_a, *rmark = F->mark_b, *list = F->col_spike.index;
     intheap *h = &F->heap;
     double *Wv = W->val;
-    spx_workvec_clear(W, clock);
+    util_workvec_clear(W, clock);
     const uint64_t na = uint64_t(a->len), nv = uint64_t(vlen);
     uint64_t tv = 0, ta = 0;
     if (!(!F->high_fill && 20.0 * double(std::max(a->len, vlen)) < double(m))) {
@@ -742,7 +742,7 @@ void lu_ftran_pair_dense(lufactor<V, P> *F, double *D, double *vin, workvec *W, 
       if (!inplace) D[i] = vin[i];
     }
   }
-  spx_workvec_clear(W, clock);
+  util_workvec_clear(W, clock);
   pair_ctx<V, P> c{F, W, D, clock};
   uint64_t ta = 0;
   const bool listed = !(10.0 * double(a->len) >= double(m));

@@ -229,7 +229,7 @@ void ftran_upper_dense_t(lufactor<V, P> *F, workvec *x, int S, Cnt &wk, detclock
 template <class Cnt, class V, class P>
 int ftran_sparse_head(lufactor<V, P> *F, workvec *x, const packedvec *a, bool spike, Cnt &wk, detclock *clock, V *wb) {
   const double tol = lu_solve_traits<V, P>::tol;
-  spx_workvec_clear(x, clock);
+  util_workvec_clear(x, clock);
   int *list = F->col_spike.index;
   int n = 0;
   ftran_lower_t(F, a, list, &n, wk, clock, wb);

@@ -21,9 +21,9 @@
 #include <cstdint>
 
 #include "base/util_scatter.h"
+#include "base/util_workvec.h"
 #include "factor/lu_eta.h"
 #include "factor/lu_record.h"
-#include "simplex/spx_workvec.h"
 
 // ---- shared conventions ----
 template <class V, class P> struct lu_solve_traits { static constexpr double tol = lu_traits<V, P>::drop_tol; };

@@ -12,6 +12,7 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_records.h"
+#include "problem/prob_sbset.h"
 
 void rw_view_cutset(const usercutset *s, rw_wrows *r) {
   *r = rw_wrows{};

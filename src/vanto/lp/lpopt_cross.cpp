@@ -51,6 +51,7 @@
 #include "simplex/spx_bias.h"
 #include "simplex/spx_fixed.h"
 #include "simplex/spx_push.h"
+#include "simplex/spx_sbset.h"
 #include "simplex/spx_workvec.h"
 #include "vanto/vanto.h"
 
@@ -424,7 +425,7 @@ int block_pass(crossrun &c, int64_t *exch) {
   } catch (const std::bad_alloc &) {
     return VNTERR_NO_MEMORY;
   }
-  if (spx_pvec_create(&rho, std::max(m, 1))) return VNTERR_NO_MEMORY;
+  if (util_pvec_create(&rho, std::max(m, 1))) return VNTERR_NO_MEMORY;
   // Position data: phase-1 cost and bounds of each basic value, and the
   // basic costs.
   for (int p = 0; p < m; ++p) {
@@ -516,7 +517,7 @@ int block_pass(crossrun &c, int64_t *exch) {
       if (rho.val[e] != 0.0) closed[size_t(rho.ind[e])] = 1;
     work += uint64_t(rho.len) + 1;
   }
-  spx_pvec_free(&rho);
+  util_pvec_free(&rho);
   detclock_charge(clock, work);
   std::copy(head.begin(), head.end(), s->basishead);
   std::copy(status.begin(), status.end(), s->varstat);

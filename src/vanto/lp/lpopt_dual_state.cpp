@@ -48,8 +48,8 @@ int alloc_arrays(dualstate *ds, int m, int nv) {
     ds->bias = static_cast<biasweights *>(mem_alloc(size_t(biasbytes)));
   bool ok = ds->ratio && ds->bias && ds->rowmark && ds->artrow && ds->cost && ds->val1 && ds->val2 && ds->idx1 &&
             ds->idx2 && ds->iwork && ds->pivrow.ind && ds->pivrow.val && ds->rowvec.ind && ds->rowvec.val;
-  ok = ok && spx_pvec_create(&ds->rowsolve, std::max(m, 1)) == 0 && spx_pvec_create(&ds->rowsum, std::max(m, 1)) == 0 &&
-       spx_pvec_create(&ds->flips, std::max(nv, 1)) == 0;
+  ok = ok && util_pvec_create(&ds->rowsolve, std::max(m, 1)) == 0 &&
+       util_pvec_create(&ds->rowsum, std::max(m, 1)) == 0 && util_pvec_create(&ds->flips, std::max(nv, 1)) == 0;
   return ok ? 0 : VNTERR_NO_MEMORY;
 }
 

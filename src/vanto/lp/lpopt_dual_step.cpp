@@ -699,14 +699,14 @@ int pivot(dualrun &r, const row_trial &trial) {
   if (r.nflips > 0) gather_flips(r, &flipcol, &fliprhs);
   workvec *col = lp->work->vec;
   spx_dual_ftran_column(ds, col, lp, q, rho, pivrow, r.clock, r.nflips > 0 ? &flipsolve : nullptr);
-  if (flipcol.count < 0) spx_workvec_rebuild_index(&flipcol, r.clock);
+  if (flipcol.count < 0) util_workvec_rebuild_index(&flipcol, r.clock);
   const int flipmoved = flipcol.count;
-  if (col->count < 0) spx_workvec_rebuild_index(col, r.clock);
+  if (col->count < 0) util_workvec_rebuild_index(col, r.clock);
   const double ap = col->val[p];
   const double aq = r.arowq;
   if (std::fabs(ap - aq) > 1e-7 * (1.0 + std::fabs(ap)) || ap == 0) {
     // The row and the column disagree: the factor has lost accuracy.
-    spx_workvec_clear(&flipcol, r.clock);
+    util_workvec_clear(&flipcol, r.clock);
     return DUAL_REJECTED;
   }
   // Dual step; a slightly infeasible entering reduced cost is shifted to 0.
@@ -757,7 +757,7 @@ int pivot(dualrun &r, const row_trial &trial) {
       }
     }
     env_charge(r.env, 3 * uint64_t(flipcol.count) + 1);
-    spx_workvec_clear(&flipcol, r.clock);
+    util_workvec_clear(&flipcol, r.clock);
   }
   // Primal step of the entering variable.
   const bool to_lower = trial.leavestat >= 0 ? trial.leavestat != VSTAT_UPPER : s > 0;
@@ -1011,11 +1011,11 @@ int lpopt_dual_bulk_pass(dualrun &r, bulk_log *log, int *repeat) {
     }
     if (t.mag < 1e-8) continue;
     const int q = t.q;
-    spx_workvec_clear(col, r.clock);
+    util_workvec_clear(col, r.clock);
     packedvec a;
     spx_get_column(lp, q, &a);
     lu_visit(lp->factor, [&](auto *F) { lu_ftran_sparse(F, col, &a, r.clock); });
-    if (col->count < 0) spx_workvec_rebuild_index(col, r.clock);
+    if (col->count < 0) util_workvec_rebuild_index(col, r.clock);
     bool meets = false;
     for (int k = 0; k < col->count && !meets; ++k) meets = pivoted[size_t(col->ind[k])] && col->val[col->ind[k]] != 0.0;
     const double ap = col->val[p];

@@ -477,7 +477,7 @@ inline void note_p1cost(primalrun &r, packedvec *dl, int i) {
   double &sign = r.p1sign[size_t(i)];
   const double c = phase1_sign(r, i);
   if (c != sign) {
-    spx_pvec_append(dl, i, c - sign);
+    util_pvec_append(dl, i, c - sign);
     sign = c;
     r.s->bcost[i] = c + phase1_objective_cost(r, r.s->basishead[i]);
   }

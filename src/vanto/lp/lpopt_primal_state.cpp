@@ -96,7 +96,8 @@ int lpopt_primal_state_init(vntenv *env, vntlp *lp) {
   ps->lb = mem_alloc_n<double>(n);
   ps->ub = mem_alloc_n<double>(n);
   ps->rowval = mem_alloc_n<double>(m);
-  int st = (ps->lb && ps->ub && ps->rowval && spx_pvec_create(&ps->rowvec, std::max(m, 1)) == 0) ? 0 : VNTERR_NO_MEMORY;
+  int st = (ps->lb && ps->ub && ps->rowval && util_pvec_create(&ps->rowvec, std::max(m, 1)) == 0) ? 0
+                                                                                                  : VNTERR_NO_MEMORY;
   if (st == 0) ps->ratio = spx_ratio_create(env, m, &st);
   if (st == 0 && !ps->ratio) st = VNTERR_NO_MEMORY;
   if (st != 0) lpopt_primal_state_free(lp);
@@ -110,7 +111,7 @@ void lpopt_primal_state_free(vntlp *lp) {
   mem_free(&ps->lb);
   mem_free(&ps->ub);
   mem_free(&ps->rowval);
-  spx_pvec_free(&ps->rowvec);
+  util_pvec_free(&ps->rowvec);
   spx_ratio_free(&ps->ratio);
   mem_free(&ps);
   lp->primal = nullptr;

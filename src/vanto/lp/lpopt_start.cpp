@@ -14,6 +14,7 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_records.h"
+#include "problem/prob_sbset.h"
 #include "simplex/spx_advbasis.h"
 
 namespace {

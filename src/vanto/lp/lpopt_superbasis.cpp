@@ -23,6 +23,7 @@
 #include "problem/prob_records.h"
 #include "simplex/spx_advbasis.h"
 #include "simplex/spx_basis_change.h"
+#include "simplex/spx_sbset.h"
 #include "simplex/spx_workvec.h"
 
 namespace {

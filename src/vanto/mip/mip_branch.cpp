@@ -212,7 +212,7 @@ void qp_column_estimates(vntenv *env, vntlp *kkt, int32_t j, double f, double to
   qpratiotest *r = kkt->qpsimplex->ratio;
   if (!r) return;
   workvec alpha{};
-  if (spx_workvec_create(&alpha, kkt->lpdata->nrows) != 0) return;
+  if (util_workvec_create(&alpha, kkt->lpdata->nrows) != 0) return;
   const double savedtol = r->tol;
   r->tol = env->gen->EPRHS;
   const int rc = k->firstrc + j;
@@ -224,7 +224,7 @@ void qp_column_estimates(vntenv *env, vntlp *kkt, int32_t j, double f, double to
     *down = d < 1e75 ? std::max(d, 0.0) : 0.0;
   }
   r->tol = savedtol;
-  spx_workvec_free(&alpha);
+  util_workvec_free(&alpha);
 }
 
 }  // namespace

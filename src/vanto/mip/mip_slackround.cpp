@@ -20,6 +20,7 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "problem/prob_sbset.h"
 #include "simplex/spx_check.h"
 #include "simplex/spx_pivot.h"
 #include "simplex/spx_rowcopy.h"

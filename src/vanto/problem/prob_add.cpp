@@ -21,6 +21,7 @@
 #include "problem/prob_hooks.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_records.h"
+#include "problem/prob_sbset.h"
 #include "problem/prob_util.h"
 
 // ---- small shared helpers ------------------------------------------------------

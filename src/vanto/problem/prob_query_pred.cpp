@@ -2,6 +2,7 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "problem/prob_sbset.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "problem/prob_sbset.h"
 #include "problem/prob_util.h"
 
 namespace {

@@ -9,19 +9,36 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
+#include "base/util_workvec.h"
 #include "problem/prob_predicates.h"
+#include "problem/prob_sbset.h"
+
+void prob_sbset_init(sbset *s, int universe) {
+  s->capacity = s->count = s->changes = 0;
+  s->universe = universe;
+  s->elem = nullptr;
+  s->val = nullptr;
+  s->map = nullptr;
+}
+
+void prob_sbset_destroy(sbset *s) {
+  mem_free(&s->elem);
+  mem_free(&s->val);
+  mem_free(&s->map);
+  s->capacity = s->count = s->changes = 0;
+}
 
 namespace {
 
 void sbset_free(sbset **s) {
   if (!s || !*s) return;
-  spx_sbset_destroy(*s);
+  prob_sbset_destroy(*s);
   mem_free(s);
 }
 
 sbset *sbset_create(int64_t universe) {
   auto *s = static_cast<sbset *>(mem_calloc(1, sizeof(sbset)));
-  if (s) spx_sbset_init(s, int(universe > INT_MAX ? INT_MAX : universe));
+  if (s) prob_sbset_init(s, int(universe > INT_MAX ? INT_MAX : universe));
   return s;
 }
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "problem/prob_lp.h"
-#include "simplex/spx_sbset.h"
-#include "simplex/spx_workvec.h"
 
 struct detclock;
+struct sbset;
 struct vntenv;
+struct workvec;
 
 // Slots of the solution record's infeasibility measures.
 enum { INFEAS_PRIMAL = 0, INFEAS_PRIMAL_SCALED = 1, INFEAS_DUAL = 2, INFEAS_DUAL_SCALED = 3 };

@@ -406,7 +406,7 @@ int qp_ftran_column(vntenv *env, vntlp *kkt, int col, workvec *out) {
   const int R = kkt->lpdata->nrows;
   detclock *clock = env_clock(env);
   // A sparse solve that leaves the column spike for the update.
-  spx_workvec_clear(out, clock);
+  util_workvec_clear(out, clock);
   packedvec a;
   spx_get_column(kkt, col, &a);
   lu_visit(kkt->factor, [&](auto *F) { lu_ftran_spike(F, out, &a, clock); });

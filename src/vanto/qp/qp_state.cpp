@@ -29,8 +29,8 @@ void free_arrays(qpsimplexstate *s) {
   mem_free(&s->pval), mem_free(&s->clist), mem_free(&s->boundmark), mem_free(&s->costmark);
   mem_free(&s->restpos);
   qp_ratio_free(&s->ratio);
-  spx_pvec_free(&s->vec);
-  spx_workvec_free(&s->alpha);
+  util_pvec_free(&s->vec);
+  util_workvec_free(&s->alpha);
 }
 
 void free_state_hook(vntenv *, vntlp *kkt) { qp_state_free(kkt); }
@@ -67,7 +67,7 @@ void reset_scalars(vntenv *env, vntlp *kkt, qpsimplexstate *s) {
   s->nexcluded = 0;
   s->nrayrefused = 0;
   spx_progress_init(&s->progress, env, kkt);
-  spx_pvec_clear(&s->vec);
+  util_pvec_clear(&s->vec);
 }
 
 }  // namespace
@@ -145,9 +145,9 @@ int qp_state_create(vntenv *env, vntlp *kkt) {
     s->wrhs = mem_alloc_n<double>(R), s->bpos = mem_alloc_n<int32_t>(N), s->pval = mem_alloc_n<double>(P);
     s->clist = mem_alloc_n<int32_t>(P), s->boundmark = mem_alloc_n<uint8_t>(P), s->costmark = mem_alloc_n<uint8_t>(P);
     s->restpos = mem_alloc_n<int32_t>(P);
-    int st = spx_pvec_create(&s->vec, R);
+    int st = util_pvec_create(&s->vec, R);
     if (!st) s->ratio = qp_ratio_create(R, &st);
-    if (!st) st = spx_workvec_create(&s->alpha, R);
+    if (!st) st = util_workvec_create(&s->alpha, R);
     if (st || !s->ckstat || !s->wlb || !s->wub || !s->wrhs || !s->bpos || !s->pval || !s->clist || !s->boundmark ||
         !s->costmark || !s->restpos) {
       free_arrays(s);

@@ -217,7 +217,7 @@ int qp_pivot(vntenv *env, vntlp *kkt, int forced, double *objchange) {
     }
     // An unforced candidate is rejected like one with an unsafe pivot (the
     // retries look at the others); a forced one ends the run.
-    spx_workvec_clear(alpha, env_clock(env));
+    util_workvec_clear(alpha, env_clock(env));
     if (!forced) {
       ++s->nrayrefused;
       return QP_UNSAFE_PIVOT;
@@ -225,7 +225,7 @@ int qp_pivot(vntenv *env, vntlp *kkt, int forced, double *objchange) {
     set_verdict(kkt, VNT_STAT_NUM_BEST, 0);
     return 0;
   }
-  spx_workvec_clear(alpha, env_clock(env));
+  util_workvec_clear(alpha, env_clock(env));
   return st;
 }
 

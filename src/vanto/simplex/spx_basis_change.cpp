@@ -506,7 +506,7 @@ void correct_for_flips(vntlp *lp, const packedvec *flips, const double *change, 
     if (x.val[i] != 0.0) xb[i] -= x.val[i];
   }
   detclock_charge(clock, uint64_t(w.packed.len) + 2 * uint64_t(x.count));
-  spx_workvec_clear(&x, clock);
+  util_workvec_clear(&x, clock);
 }
 
 }  // namespace
@@ -547,7 +547,7 @@ void spx_solve_flip_change(vntlp *lp, int nflips, const int *flips, const double
                            packedvec *rhs, detclock *clock) {
   spx_gather_flip_change(lp, nflips, flips, dx, out, mark, rhs, clock);
   lu_visit(lp->factor, [&](auto *F) { lu_ftran_sparse(F, out, rhs, clock); });
-  if (out->count < 0) spx_workvec_rebuild_index(out, clock);
+  if (out->count < 0) util_workvec_rebuild_index(out, clock);
 }
 
 int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const packedvec *flips, workvec *col,
@@ -594,7 +594,7 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
       if (rho->len > 0)
         spx_compute_pivot_row(pivrow, rho, lp->rowcopy, st, nullptr, clock);
       else
-        spx_workvec_clear(pivrow, clock);
+        util_workvec_clear(pivrow, clock);
     }
   }
   // An exact zero pivot cannot be divided by: refused before anything

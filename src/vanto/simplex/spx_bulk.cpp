@@ -115,11 +115,11 @@ int lpopt_primal_bulk_pass(vntenv *env, vntlp *lp, bulk_log *log, bulk_pass_info
   std::vector<double> blb(static_cast<size_t>(m)), bub(static_cast<size_t>(m));
   for (int p = 0; p < m; ++p) spx_var_bounds(lp, s->basishead[p], &blb[size_t(p)], &bub[size_t(p)]);
   workvec col;
-  if (spx_workvec_create(&col, m)) return VNTERR_NO_MEMORY;
+  if (util_workvec_create(&col, m)) return VNTERR_NO_MEMORY;
   int st = 0;
   ratiotest *rt = spx_pivot_ratio_record(env, lp, &st);
   if (!rt) {
-    spx_workvec_free(&col);
+    util_workvec_free(&col);
     return st;
   }
   const int64_t itlim = env->gen->ITLIM;
@@ -153,9 +153,9 @@ int lpopt_primal_bulk_pass(vntenv *env, vntlp *lp, bulk_log *log, bulk_pass_info
     }
     packedvec a;
     spx_get_column(lp, q, &a);
-    spx_workvec_clear(&col, clock);
+    util_workvec_clear(&col, clock);
     lu_visit(lp->factor, [&](auto *F) { lu_ftran_sparse(F, &col, &a, clock); });
-    if (col.count < 0) spx_workvec_rebuild_index(&col, clock);
+    if (col.count < 0) util_workvec_rebuild_index(&col, clock);
     // A position pivoted in this pass must not be in the column: the old
     // factor no longer describes it.
     bool meets = false;
@@ -206,7 +206,7 @@ int lpopt_primal_bulk_pass(vntenv *env, vntlp *lp, bulk_log *log, bulk_pass_info
     ++pivots;
   }
   spx_ratio_free(&rt);
-  spx_workvec_free(&col);
+  util_workvec_free(&col);
   out.pivots = pivots;
   // A tick limit or a stop of the team reached here ends the repetition,
   // not the pass: the pivots made need their factor, values and prices

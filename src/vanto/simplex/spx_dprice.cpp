@@ -154,11 +154,11 @@ double unit_row_norm(vntlp *lp, packedvec *buf, int i, detclock *clock) {
 // clear).
 double pivot_row_norm(vntlp *lp, const packedvec *rho, detclock *clock) {
   workvec *row = &lp->dual->pivrow;
-  spx_workvec_clear(row, clock);
+  util_workvec_clear(row, clock);
   spx_compute_pivot_row(row, rho, lp->rowcopy, lp->soln->varstat, nullptr, clock);
   double s = 0;
   for (int q = 0; q < row->count; ++q) s += row->val[row->ind[q]] * row->val[row->ind[q]];
-  spx_workvec_clear(row, clock);
+  util_workvec_clear(row, clock);
   return s;
 }
 
@@ -233,7 +233,7 @@ int spx_dual_full_compute_norms(vntenv *env, vntlp *lp, double *weights, int *ab
   detclock *clock = env_clock(env);
   if (param_get_intval(env, VNT_PARAM_SIMDISPLAY) != 0) msg_print(env->resch, "Initializing dual full norms . . .\n");
   packedvec buf{};
-  if (spx_pvec_create(&buf, m)) return VNTERR_NO_MEMORY;
+  if (util_pvec_create(&buf, m)) return VNTERR_NO_MEMORY;
   std::vector<int> row;
   std::vector<double> coef;
   singleton_rows(lp, row, coef);
@@ -244,8 +244,8 @@ int spx_dual_full_compute_norms(vntenv *env, vntlp *lp, double *weights, int *ab
       break;
     }
   }
-  spx_pvec_free(&buf);
-  spx_workvec_clear(&lp->dual->pivrow, clock);
+  util_pvec_free(&buf);
+  util_workvec_clear(&lp->dual->pivrow, clock);
   return 0;
 }
 
@@ -275,7 +275,7 @@ int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored) {
   ++r->wgen;
   const bool display = param_get_intval(env, VNT_PARAM_SIMDISPLAY) != 0;
   packedvec buf{};
-  if (spx_pvec_create(&buf, m)) return VNTERR_NO_MEMORY;
+  if (util_pvec_create(&buf, m)) return VNTERR_NO_MEMORY;
   const lpbasis *bs = lp->basis;
   if (use_stored && bs && bs->ndnorm > 0 && bs->dnorm && bs->dnormhead) {
     if (display && lp->soln->itcnt == 0) {
@@ -301,7 +301,7 @@ int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored) {
     }
     if (fresh > 0 && display) msg_print(env->resch, "Computed %lld new norms.\n", (long long)fresh);
     r->valid = 1;
-    spx_pvec_free(&buf);
+    util_pvec_free(&buf);
     return 0;
   }
   if (r->kind == 3) {
@@ -315,11 +315,11 @@ int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored) {
       std::vector<double> coef;
       singleton_rows(lp, row, coef);
       for (int p = 0; p < m; ++p) r->weights[p] = full_space_norm(lp, &buf, p, row[size_t(p)], coef[size_t(p)], clock);
-      spx_workvec_clear(&ds->pivrow, clock);
+      util_workvec_clear(&ds->pivrow, clock);
     } else {
       st = spx_dual_full_compute_norms(env, lp, r->weights, abort);
     }
-    spx_pvec_free(&buf);
+    util_pvec_free(&buf);
     if (!st && !(abort && *abort)) r->valid = 1;
     return st;
   }
@@ -360,7 +360,7 @@ int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored) {
       }
     }
   }
-  spx_pvec_free(&buf);
+  util_pvec_free(&buf);
   if (!(abort && *abort)) r->valid = 1;
   return 0;
 }
@@ -574,13 +574,13 @@ namespace {
 
 // Frees every array of the record (the record itself stays).
 void free_dual_arrays(dualstate *ds) {
-  spx_pvec_free(&ds->rowsolve);
+  util_pvec_free(&ds->rowsolve);
   mem_free(&ds->pivrow.ind);
   mem_free(&ds->pivrow.val);
-  spx_pvec_free(&ds->flips);
+  util_pvec_free(&ds->flips);
   mem_free(&ds->rowvec.ind);
   mem_free(&ds->rowvec.val);
-  spx_pvec_free(&ds->rowsum);
+  util_pvec_free(&ds->rowsum);
   mem_free(&ds->iwork);
   mem_free(&ds->val1);
   mem_free(&ds->val2);

@@ -14,6 +14,7 @@
 #include "problem/prob_records.h"
 #include "simplex/spx_dualstate.h"
 #include "simplex/spx_rowcopy.h"
+#include "simplex/spx_sbset.h"
 #include "simplex/spx_tol.h"
 #include "vanto/vanto.h"
 

@@ -26,6 +26,7 @@
 #include "simplex/spx_fixed.h"
 #include "simplex/spx_rowcopy.h"
 #include "simplex/spx_savebasis.h"
+#include "simplex/spx_sbset.h"
 #include "simplex/spx_workvec.h"
 
 namespace {
@@ -91,11 +92,11 @@ workvec *solve_column(vntenv *env, vntlp *lp, int32_t k, std::vector<double> &w)
   const int m = lp->lpdata->nrows;
   workvec *col = lp->work->vec;
   detclock *clock = env_clock(env);
-  spx_workvec_clear(col, clock);
+  util_workvec_clear(col, clock);
   packedvec a;
   spx_get_column(lp, k, &a);
   lu_visit(lp->factor, [&](auto *F) { lu_ftran_spike(F, col, &a, clock); });
-  if (col->count < 0) spx_workvec_rebuild_index(col, clock);
+  if (col->count < 0) util_workvec_rebuild_index(col, clock);
   w.assign(size_t(m), 0.0);
   for (int e = 0; e < col->count; ++e) w[size_t(col->ind[e])] = col->val[col->ind[e]];
   return col;

@@ -85,8 +85,8 @@ void pp_common_sizes(int N, int m, int64_t *sizes) {
   sizes[0] = 4 * (int64_t(N) + 1);           // free list
   sizes[1] = 4 * int64_t(PRICE_CANDIDATES);  // candidate list
   sizes[2] = 8 * int64_t(N);                 // pricing costs
-  sizes[3] = spx_workvec_size(std::max(m, 1));
-  sizes[4] = spx_workvec_size(N);
+  sizes[3] = util_workvec_size(std::max(m, 1));
+  sizes[4] = util_workvec_size(N);
   sizes[5] = spx_candsel_size(N);
 }
 
@@ -96,8 +96,8 @@ void pp_common_attach(pprice_common *c, char *block, const int64_t *off, int N, 
   c->freelist = reinterpret_cast<int32_t *>(block + off[0]);
   c->cand = reinterpret_cast<int32_t *>(block + off[1]);
   c->cost = reinterpret_cast<double *>(block + off[2]);
-  spx_pvec_attach(&c->rho, block + off[3], std::max(m, 1));
-  spx_workvec_attach(&c->row, block + off[4], N);
+  util_pvec_attach(&c->rho, block + off[3], std::max(m, 1));
+  util_workvec_attach(&c->row, block + off[4], N);
   c->row.count = 0;
   spx_candsel_init(&c->sel, block + off[5], N, nullptr);
 }
@@ -111,7 +111,7 @@ void pp_common_reset(vntenv *env, vntlp *lp, pprice_common *c) {
   c->rho.len = 0;
   c->nfree = 0;
   c->row.count = -1;
-  spx_workvec_clear(&c->row, env_clock(env));
+  util_workvec_clear(&c->row, env_clock(env));
   const int32_t *st = lp->soln->varstat;
   const int nv = std::min(pp_nvars(lp), c->nvars);
   for (int j = 0; j < nv; ++j)
@@ -341,22 +341,22 @@ int spx_primal_pricing_update(primalstate *ps, int q, int r, int p, int entersta
         spx_primal_pricing_columns_changed(ps, lp, 1, &q, clock);
       }
     } else if (pivrow && rho) {
-      spx_pvec_axpy_dense(y, rho, clock, t);
-      spx_workvec_axpy_dense(d, pivrow, clock, t);
+      util_pvec_axpy_dense(y, rho, clock, t);
+      util_workvec_axpy_dense(d, pivrow, clock, t);
       if (p < nv) {
         d[p] = dp;
         spx_primal_pricing_columns_changed(ps, lp, 1, &p, clock);
       }
       report_row(ps, lp, pivrow, clock);
     } else {
-      spx_pvec_append(flips, r, dq);
+      util_pvec_append(flips, r, dq);
     }
   }
   if (flips->len > 0) {
     lu_visit(lp->factor, [&](auto *F) { lu_btran_sparse(F, flips, flips, clock); });
-    spx_pvec_add_to_dense(y, flips, clock);
+    util_pvec_add_to_dense(y, flips, clock);
     spx_compute_pivot_row(wv, flips, lp->rowcopy, st, nullptr, clock);
-    spx_workvec_add_to_dense(d, wv, clock);
+    util_workvec_add_to_dense(d, wv, clock);
     report_row(ps, lp, wv, clock);
   }
   if (r >= 0 && q >= 0) {

@@ -152,7 +152,7 @@ void pse_attach(psenorms *r, char *b, const int64_t *off) {
   const int N = r->c.nvars, W = std::max(N, r->c.nrows);
   r->gamma = reinterpret_cast<double *>(b + off[0]);
   r->price = reinterpret_cast<double *>(b + off[1]);
-  spx_workvec_attach(&r->col, b + off[2], W);
+  util_workvec_attach(&r->col, b + off[2], W);
   r->col.count = 0;
   r->w = reinterpret_cast<double *>(b + off[3]);
 }
@@ -221,7 +221,7 @@ void spx_devex_update_weights(devexweights *dw, vntlp *lp, int r, int p, int q, 
     *pivrow = &dw->c.row;
   }
   const int N = dw->c.nvars;
-  const double c = std::sqrt(spx_workvec_norm2sq(alpha, clock));
+  const double c = std::sqrt(util_workvec_norm2sq(alpha, clock));
   if (q >= 0 && q < N) {
     const double wq = dw->w[q];
     if ((c < 1.0 && wq > 3.0) || (c >= 1.0 && wq > 3.0 * c)) {
@@ -252,7 +252,7 @@ int spx_pse_setup(vntenv *env, vntlp *lp) {
   pp_free_others(lp, PPRICE_PSE);
   const int m = lp->lpdata->nrows, N = spx_num_structural(lp) + m, W = std::max(N, m);
   if (ps->pse && ps->pse->c.nvars != N) spx_pse_free(lp);
-  if (!edge_create(ps->pse, lp, N, m, {8 * int64_t(N), 8 * int64_t(N), spx_workvec_size(W), 8 * int64_t(W)},
+  if (!edge_create(ps->pse, lp, N, m, {8 * int64_t(N), 8 * int64_t(N), util_workvec_size(W), 8 * int64_t(W)},
                    pse_attach))
     return VNTERR_NO_MEMORY;
   psenorms *pn = ps->pse;
@@ -319,7 +319,7 @@ namespace {
 // gamma of j from its transformed column in pn->col (framework: its mark
 // plus the squares at marked positions).
 double column_norm(psenorms *pn, int j, detclock *clock) {
-  if (!pn->frame) return 1.0 + spx_workvec_norm2sq(&pn->col, clock);
+  if (!pn->frame) return 1.0 + util_workvec_norm2sq(&pn->col, clock);
   const int32_t *pm = position_marks(pn);
   double s = double(pn->frame[j]);
   const workvec &x = pn->col;
@@ -336,7 +336,7 @@ double solved_norm(vntlp *lp, psenorms *pn, int j, detclock *clock) {
   pn->col.dim = pn->c.nrows;
   lu_visit(lp->factor, [&](auto *F) { lu_ftran_sparse(F, &pn->col, &a, clock); });
   const double g = column_norm(pn, j, clock);
-  spx_workvec_clear(&pn->col, clock);
+  util_workvec_clear(&pn->col, clock);
   pn->col.dim = dim;
   return g;
 }
@@ -462,7 +462,7 @@ int spx_pse_compute_norms_rowwise(vntenv *env, vntlp *lp, double *gamma, int *st
     const bool unit = r >= 0;
     if (unit) {
       // Row i of B^-1 is e_r / a_rv: the scale carries the square.
-      spx_pvec_set_unit(&rho, r);
+      util_pvec_set_unit(&rho, r);
       if (head[i] < ns) s = 1.0 / (coef[r] * coef[r]);
     } else {
       lu_visit(lp->factor, [&](auto *F) { lu_btran_unit(F, &rho, i, clock); });
@@ -475,7 +475,7 @@ int spx_pse_compute_norms_rowwise(vntenv *env, vntlp *lp, double *gamma, int *st
     for_row(&row, [&](int j) { gamma[j] += s * row.val[j] * row.val[j]; });
   }
   row.count = -1;
-  spx_workvec_clear(&row, clock);
+  util_workvec_clear(&row, clock);
   rho.len = 0;
   mem_free(&count);
   mem_free(&single);
@@ -486,11 +486,11 @@ int spx_pse_compute_norms_rowwise(vntenv *env, vntlp *lp, double *gamma, int *st
 void spx_pse_update_norms(psenorms *pn, vntlp *lp, int r, int p, int q, workvec *alpha, const packedvec **rho,
                           const workvec **pivrow, detclock *clock) {
   const int m = pn->c.nrows, N = pn->c.nvars;
-  if (alpha->count < 0) spx_workvec_rebuild_index(alpha, clock);
+  if (alpha->count < 0) util_workvec_rebuild_index(alpha, clock);
   const int full_count = alpha->count;
   // Under a framework only the marked positions of alpha_q count.
   int32_t *pm = pn->frame ? position_marks(pn) : nullptr;
-  if (pm) alpha->count = spx_workvec_partition_marked(alpha, pm, clock);
+  if (pm) alpha->count = util_workvec_partition_marked(alpha, pm, clock);
   // w = B^-T alpha_q from the counted positions. On a sparse factor w is
   // sparse too: the hypersparse BTRAN of the packed alpha_q, scattered into
   // pn->w (zero outside its nonzeros between updates) and cleared again

@@ -229,9 +229,9 @@ void spx_partial_update(partialprice *pp, int q, int r, int p, packedvec *flips,
                         double *y, const packedvec *rho, detclock *clock) {
   if (q >= 0 && p >= 0) {
     if (rho)
-      spx_pvec_axpy_dense(y, rho, clock, t);
+      util_pvec_axpy_dense(y, rho, clock, t);
     else if (flips->len > 0)
-      spx_pvec_append(flips, r, dq);
+      util_pvec_append(flips, r, dq);
     else
       lu_visit(lp->factor, [&](auto *F) { lu_btran_unit_partial(F, y, r, clock, dq); });
     pp->reeval = 1;
@@ -242,7 +242,7 @@ void spx_partial_update(partialprice *pp, int q, int r, int p, packedvec *flips,
   }
   if (flips->len > 0) {
     lu_visit(lp->factor, [&](auto *F) { lu_btran_sparse(F, flips, flips, clock); });
-    spx_pvec_add_to_dense(y, flips, clock);
+    util_pvec_add_to_dense(y, flips, clock);
     pp->reeval = 1;
   }
 }

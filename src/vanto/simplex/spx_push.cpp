@@ -17,6 +17,7 @@
 #include "problem/prob_records.h"
 #include "problem/prob_util.h"
 #include "simplex/spx_basis_change.h"
+#include "simplex/spx_sbset.h"
 #include "simplex/spx_workvec.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "problem/prob_records.h"
+#include "problem/prob_sbset.h"
 #include "simplex/spx_dualstate.h"
 #include "simplex/spx_perturb.h"
 #include "simplex/spx_rowcopy.h"

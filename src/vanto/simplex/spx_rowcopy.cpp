@@ -138,7 +138,7 @@ void spx_rowcopy_destroy(rowcopy **rcp) {
 }
 
 void rc_clear_dual_pivot_row(vntlp *lp) {
-  if (lp && lp->dual && lp->dual->pivrow.ind) spx_workvec_clear(&lp->dual->pivrow, nullptr);
+  if (lp && lp->dual && lp->dual->pivrow.ind) util_workvec_clear(&lp->dual->pivrow, nullptr);
 }
 
 static void rc_forget_pivot_row(vntlp *lp) { rc_clear_dual_pivot_row(lp); }

@@ -23,7 +23,7 @@ enum class row_path { single, sparse, dense };
 template <class T>
 row_path pivot_row_t(workvec *alpha, const packedvec *rho, const rowcopy *rc, const int32_t *st, T *s, int64_t *counter,
                      int64_t *stats, detclock *clock) {
-  spx_workvec_clear(alpha, clock);
+  util_workvec_clear(alpha, clock);
   alpha->count = 0;
   const int k = rho->len;
   const int n = alpha->dim;
@@ -40,7 +40,7 @@ row_path pivot_row_t(workvec *alpha, const packedvec *rho, const rowcopy *rc, co
       double a = rc->val[p];
       if (blocked && status(j) == 1) continue;
       double v = (blocked && status(j) == 2) ? r * a : -r * a;
-      spx_workvec_append(alpha, j, v);
+      util_workvec_append(alpha, j, v);
     }
     visited = rc->rowend[i] - rc->rowbeg[i];
   } else if (k >= 2) {

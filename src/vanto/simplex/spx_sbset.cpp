@@ -53,21 +53,6 @@ int sb_grow(sbset *s) {
 
 }  // namespace
 
-void spx_sbset_init(sbset *s, int universe) {
-  s->capacity = s->count = s->changes = 0;
-  s->universe = universe;
-  s->elem = nullptr;
-  s->val = nullptr;
-  s->map = nullptr;
-}
-
-void spx_sbset_destroy(sbset *s) {
-  mem_free(&s->elem);
-  mem_free(&s->val);
-  mem_free(&s->map);
-  s->capacity = s->count = s->changes = 0;
-}
-
 void spx_sbset_clear(sbset *s, detclock *clock) {
   const int c = s->count;
   if (s->map && s->elem)

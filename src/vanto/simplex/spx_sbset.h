@@ -1,25 +1,13 @@
-// Superbasic set: an indexed set of variables with one double value each.
-// Members are kept in insertion order with a position map over a fixed
-// universe, so that membership, lookup, insertion and removal take constant
-// time and every walk costs the number of members.
+// The simplex engine's operations on a superbasic set (the record and its
+// storage: problem/prob_sbset.h).
 #pragma once
 #include <cstdint>
+
+#include "problem/prob_sbset.h"
 
 struct detclock;
 struct vntlp;
 
-struct sbset {
-  int32_t capacity;  // slots of the element and value arrays
-  int32_t count;     // members at positions 0 .. count-1
-  int32_t changes;   // grows by one for every member removed
-  int32_t universe;  // possible elements 0 .. universe-1
-  int32_t *elem;
-  double *val;
-  int32_t *map;  // per element: its position, or -1
-};
-
-void spx_sbset_init(sbset *s, int universe);
-void spx_sbset_destroy(sbset *s);
 void spx_sbset_clear(sbset *s, detclock *clock);
 // 0, 1001 when the set cannot grow, 1200 for an element outside the
 // universe.

@@ -13,6 +13,7 @@
 #include "base/util_detclock.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_records.h"
+#include "problem/prob_sbset.h"
 #include "simplex/spx_dualstate.h"
 #include "simplex/spx_workvec.h"
 

@@ -82,12 +82,12 @@ void sens_basis::build_limits() {
 }
 
 void sens_basis::ftran(const packedvec &a) {
-  spx_workvec_clear(&w, clock);
+  util_workvec_clear(&w, clock);
   lu_visit(lp->factor, [&](auto *F) { lu_ftran_sparse(F, &w, &a, clock); });
 }
 
 void sens_basis::ftran_row(int i) {
-  spx_pvec_set_unit(&unit, i);
+  util_pvec_set_unit(&unit, i);
   ftran(unit);
 }
 

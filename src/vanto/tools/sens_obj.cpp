@@ -170,7 +170,7 @@ int sens_obj_ranges_btran(vntenv *env, vntlp *lp, int begin, int end, const int 
       O.nonbasic(j, &lower[j - begin], &upper[j - begin]);
       continue;
     }
-    spx_pvec_set_unit(&rho, p);
+    util_pvec_set_unit(&rho, p);
     lu_visit(lp->factor, [&](auto *F) { lu_btran_sparse(F, &rho, &rho, clock); });
     for (int e = 0; e < rho.len; ++e) row[size_t(rho.ind[e])] = rho.val[e];
     double dmin = -SENS_INF, dmax = SENS_INF;

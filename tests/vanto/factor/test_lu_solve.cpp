@@ -72,7 +72,7 @@ TYPED_TEST(Solve, SparseFtranMatchesReferenceOnEveryPath) {
   const double tol = lu_traits<V, P>::drop_tol;
   solve_for_each_factor<V, P>([&](solve_factor<V, P> &f) {
     workvec x;
-    ASSERT_EQ(spx_workvec_create(&x, f.m), 0);
+    ASSERT_EQ(util_workvec_create(&x, f.m), 0);
     x.count = -1;  // a dirty vector without a list is cleared in full
     x.val[0] = 7.0;
     for (int n : {0, 1, 3, f.m / 4 + 1}) {
@@ -115,7 +115,7 @@ TYPED_TEST(Solve, SparseFtranMatchesReferenceOnEveryPath) {
         EXPECT_TRUE(f.scratch_clean());
       }
     }
-    spx_workvec_free(&x);
+    util_workvec_free(&x);
   });
 }
 
@@ -124,7 +124,7 @@ TYPED_TEST(Solve, SparseAndUnitBtranMatchReference) {
   using P = typename TypeParam::P;
   solve_for_each_factor<V, P>([&](solve_factor<V, P> &f) {
     packedvec res;
-    ASSERT_EQ(spx_pvec_create(&res, f.m), 0);
+    ASSERT_EQ(util_pvec_create(&res, f.m), 0);
     for (int n : {0, 1, 3, f.m / 4 + 1}) {
       auto c = random_rhs(f, n);
       std::vector<int> ind;
@@ -149,7 +149,7 @@ TYPED_TEST(Solve, SparseAndUnitBtranMatchReference) {
       EXPECT_EQ(f.F->spike_pos, r);
       EXPECT_TRUE(f.scratch_clean());
     }
-    spx_pvec_free(&res);
+    util_pvec_free(&res);
   });
 }
 
@@ -199,8 +199,8 @@ TYPED_TEST(Solve, SolvesAgreeAcrossSweeps) {
   solve_factor<V, P> f(s);
   workvec x;
   packedvec res;
-  ASSERT_EQ(spx_workvec_create(&x, f.m), 0);
-  ASSERT_EQ(spx_pvec_create(&res, f.m), 0);
+  ASSERT_EQ(util_workvec_create(&x, f.m), 0);
+  ASSERT_EQ(util_pvec_create(&res, f.m), 0);
   for (int n : {1, 2, 5}) {
     auto b = random_rhs(f, n);
     std::vector<int> ind;
@@ -221,8 +221,8 @@ TYPED_TEST(Solve, SolvesAgreeAcrossSweeps) {
     EXPECT_TRUE(near_ref(plain, hl, 1e-14));
     EXPECT_TRUE(near_ref(yp, yl, 1e-14));
   }
-  spx_workvec_free(&x);
-  spx_pvec_free(&res);
+  util_workvec_free(&x);
+  util_pvec_free(&res);
 }
 
 TYPED_TEST(Solve, DropRulesAndEmptyBasis) {
@@ -272,8 +272,8 @@ TYPED_TEST(Solve, PairFtranGivesXAndTOnItsPattern) {
   solve_for_each_factor<V, P>([&](solve_factor<V, P> &f) {
     const int m = f.m;
     workvec W, x1;
-    ASSERT_EQ(spx_workvec_create(&W, m), 0);
-    ASSERT_EQ(spx_workvec_create(&x1, m), 0);
+    ASSERT_EQ(util_workvec_create(&W, m), 0);
+    ASSERT_EQ(util_workvec_create(&x1, m), 0);
     for (auto [na, nv] : {std::pair{0, 0}, {1, 1}, {2, 5}, {m / 4 + 1, 2}, {2, m / 3 + 1}, {m, m}}) {
       auto bv = random_rhs(f, na), vv = random_rhs(f, nv);
       std::vector<int> ia, iv;
@@ -323,8 +323,8 @@ TYPED_TEST(Solve, PairFtranGivesXAndTOnItsPattern) {
         EXPECT_TRUE(f.scratch_clean());
       }
     }
-    spx_workvec_free(&W);
-    spx_workvec_free(&x1);
+    util_workvec_free(&W);
+    util_workvec_free(&x1);
   });
 }
 
@@ -340,7 +340,7 @@ TYPED_TEST(Solve, PairFtranPairedUStageIsTheSeparateOneToTheBit) {
     const int m = f.m;
     ASSERT_GE(lu_weight_u(f.F), 4.0 * double(m));  // the paired form's condition
     workvec W;
-    ASSERT_EQ(spx_workvec_create(&W, m), 0);
+    ASSERT_EQ(util_workvec_create(&W, m), 0);
     for (auto [na, nv] : {std::pair{m, m}, {2, m}, {m / 4 + 1, m / 2 + 1}}) {
       const auto bv = random_rhs(f, na), vv = random_rhs(f, nv);
       std::vector<int> ia;
@@ -360,7 +360,7 @@ TYPED_TEST(Solve, PairFtranPairedUStageIsTheSeparateOneToTheBit) {
       EXPECT_EQ(std::memcmp(x[0].data(), x[1].data(), sizeof(double) * size_t(m)), 0);
       EXPECT_EQ(std::memcmp(t[0].data(), t[1].data(), sizeof(double) * size_t(m)), 0);
     }
-    spx_workvec_free(&W);
+    util_workvec_free(&W);
   }
 }
 
@@ -374,9 +374,9 @@ TYPED_TEST(Solve, PairFtranRiderIsTheSparseFtranToTheBit) {
   solve_for_each_factor<V, P>([&](solve_factor<V, P> &f) {
     const int m = f.m;
     workvec W, z, z1;
-    ASSERT_EQ(spx_workvec_create(&W, m), 0);
-    ASSERT_EQ(spx_workvec_create(&z, m), 0);
-    ASSERT_EQ(spx_workvec_create(&z1, m), 0);
+    ASSERT_EQ(util_workvec_create(&W, m), 0);
+    ASSERT_EQ(util_workvec_create(&z, m), 0);
+    ASSERT_EQ(util_workvec_create(&z1, m), 0);
     for (auto [na, nv, nb] : {std::tuple{1, 1, 1}, {2, 5, 3}, {1, 2, m / 4 + 1}, {m / 4 + 1, 2, 1}, {m, m, m}}) {
       SCOPED_TRACE(std::to_string(na) + " " + std::to_string(nv) + " " + std::to_string(nb));
       const auto bv = random_rhs(f, na), vv = random_rhs(f, nv), bb = random_rhs(f, nb);
@@ -386,7 +386,7 @@ TYPED_TEST(Solve, PairFtranRiderIsTheSparseFtranToTheBit) {
       for (int counted = 0; counted < 2; ++counted) {
         // Each solve starts from empty vectors (clearing a full one costs more).
         auto pair = [&](double *D, const lu_rider *rider, detclock *clk) {
-          spx_workvec_clear(&W, nullptr);
+          util_workvec_clear(&W, nullptr);
           uint64_t c1 = 0, c2 = 0;
           if (counted)
             lu_ftran_spike_pair_counted(f.F, &W, &a, D, &v, &c1, &c2, clk, rider);
@@ -395,8 +395,8 @@ TYPED_TEST(Solve, PairFtranRiderIsTheSparseFtranToTheBit) {
           return std::pair{c1, c2};
         };
         detclock alone{};
-        spx_workvec_clear(&z, nullptr);
-        spx_workvec_clear(&z1, nullptr);
+        util_workvec_clear(&z, nullptr);
+        util_workvec_clear(&z1, nullptr);
         lu_ftran_sparse(f.F, &z1, &b, &alone);
         std::vector<double> D0(size_t(m), 0.0), D1(size_t(m), 0.0);
         const auto counts0 = pair(D0.data(), nullptr, &alone);
@@ -417,9 +417,9 @@ TYPED_TEST(Solve, PairFtranRiderIsTheSparseFtranToTheBit) {
         EXPECT_TRUE(f.scratch_clean());
       }
     }
-    spx_workvec_free(&W);
-    spx_workvec_free(&z);
-    spx_workvec_free(&z1);
+    util_workvec_free(&W);
+    util_workvec_free(&z);
+    util_workvec_free(&z1);
   });
 }
 
@@ -431,7 +431,7 @@ TYPED_TEST(Solve, PairDenseInPlaceLeavesNoStaleEntries) {
   solve_shape s{12, 0, 0, 1.0, 1.0, 41};
   solve_factor<V, P> f(s);
   workvec W;
-  ASSERT_EQ(spx_workvec_create(&W, f.m), 0);
+  ASSERT_EQ(util_workvec_create(&W, f.m), 0);
   std::vector<double> vin(size_t(f.m), 0.0);
   for (int i = 0; i < f.m; ++i) vin[size_t(i)] = lu_traits<V, P>::drop_tol / 2;
   std::vector<int> ia{f.F->pivot_row[f.m - 1]};
@@ -441,7 +441,7 @@ TYPED_TEST(Solve, PairDenseInPlaceLeavesNoStaleEntries) {
   ASSERT_GE(W.count, 1);
   for (double d : vin) EXPECT_EQ(d, 0.0);
   EXPECT_TRUE(f.scratch_clean());
-  spx_workvec_free(&W);
+  util_workvec_free(&W);
 }
 
 // Threshold equalities on an empty-factor basis (no L or U entries, no
@@ -468,7 +468,7 @@ TYPED_TEST(Solve, SweepThresholdsAtEquality) {
     // U stage: a largest position equal to 30 n leaves the work to the
     // plain stage; one above it runs the heap.
     workvec x;
-    ASSERT_EQ(spx_workvec_create(&x, m), 0);
+    ASSERT_EQ(util_workvec_create(&x, m), 0);
     const int M = m - 20;  // 30 or 31
     const int st = f.F->step_row[M];
     f.F->work_b[st] = V(2);
@@ -485,7 +485,7 @@ TYPED_TEST(Solve, SweepThresholdsAtEquality) {
     EXPECT_EQ(x.count, 1);
     EXPECT_EQ(x.val[f.F->pivot_col[M]], 2.0);
     EXPECT_TRUE(f.scratch_clean());
-    spx_workvec_free(&x);
+    util_workvec_free(&x);
   }
 }
 

@@ -59,8 +59,8 @@ TYPED_TEST(SolveCount, CountedFtranIsThePlainSolveToTheBit) {
     SCOPED_TRACE(s.seed);
     solve_factor<V, P> f(s);
     workvec x1, x2;
-    ASSERT_EQ(spx_workvec_create(&x1, f.m), 0);
-    ASSERT_EQ(spx_workvec_create(&x2, f.m), 0);
+    ASSERT_EQ(util_workvec_create(&x1, f.m), 0);
+    ASSERT_EQ(util_workvec_create(&x2, f.m), 0);
     for (int n : {0, 1, 2, 5, f.m / 3 + 1, f.m}) {
       rhs a(f, n);
       detclock c1{}, c2{};
@@ -81,8 +81,8 @@ TYPED_TEST(SolveCount, CountedFtranIsThePlainSolveToTheBit) {
         EXPECT_GT(count, 0u);
       }
     }
-    spx_workvec_free(&x1);
-    spx_workvec_free(&x2);
+    util_workvec_free(&x1);
+    util_workvec_free(&x2);
   }
 }
 
@@ -229,14 +229,14 @@ TYPED_TEST(SolveCount, CountsOfTinyFactorsByHand) {
     tiny_factor<V, P> tf(0, 1, L, U);
     if (t.eta) tf.add_eta(1, {1, 0}, {V(2), V(0.5)});
     workvec x;
-    ASSERT_EQ(spx_workvec_create(&x, 3), 0);
+    ASSERT_EQ(util_workvec_create(&x, 3), 0);
     int ind = t.row;
     double one = 1.0;
     packedvec a{1, &ind, &one};
     uint64_t count = 5;
     lu_ftran_spike_packed(tf.F, &x, &a, &count, nullptr);
     EXPECT_EQ(count, t.want) << t.name;
-    spx_workvec_free(&x);
+    util_workvec_free(&x);
   }
   struct btran_case {
     const char *name;
@@ -299,7 +299,7 @@ namespace {
 template <class Fx> struct rhs_work {
   workvec w{};
   rhs_work(Fx &f, int n) {
-    EXPECT_EQ(spx_workvec_create(&w, f.m), 0);
+    EXPECT_EQ(util_workvec_create(&w, f.m), 0);
     w.count = 0;
     for (int i = 0; i < n; ++i) {
       const int j = f.pick(0, f.m - 1);
@@ -307,7 +307,7 @@ template <class Fx> struct rhs_work {
       w.val[j] = f.unif(-2, 2);
     }
   }
-  ~rhs_work() { spx_workvec_free(&w); }
+  ~rhs_work() { util_workvec_free(&w); }
 };
 
 }  // namespace
@@ -379,9 +379,9 @@ TYPED_TEST(SolveCount, SecondRightHandSideCountsByHand) {
   for (const auto &t : pc) {
     tiny_factor<V, P> tf(0, 1, L, U);
     workvec v;
-    ASSERT_EQ(spx_workvec_create(&v, 3), 0);
+    ASSERT_EQ(util_workvec_create(&v, 3), 0);
     v.count = 0;
-    if (t.vpos >= 0) spx_workvec_append(&v, t.vpos, 1.0);
+    if (t.vpos >= 0) util_workvec_append(&v, t.vpos, 1.0);
     packed_out y(3);
     std::vector<double> dense(3);
     uint64_t c1 = 0, c2 = 0;
@@ -389,7 +389,7 @@ TYPED_TEST(SolveCount, SecondRightHandSideCountsByHand) {
     EXPECT_EQ(c1, t.want1) << t.name;
     EXPECT_EQ(c2, t.want2) << t.name;
     EXPECT_TRUE(tf.f.scratch_clean()) << t.name;
-    spx_workvec_free(&v);
+    util_workvec_free(&v);
   }
 }
 
@@ -404,8 +404,8 @@ TYPED_TEST(SolveCount, CountedPairFtranIsThePlainSolveToTheBit) {
     solve_factor<V, P> f(s);
     const int m = f.m;
     workvec x1, x2;
-    ASSERT_EQ(spx_workvec_create(&x1, m), 0);
-    ASSERT_EQ(spx_workvec_create(&x2, m), 0);
+    ASSERT_EQ(util_workvec_create(&x1, m), 0);
+    ASSERT_EQ(util_workvec_create(&x2, m), 0);
     // (entries of a, entries of v): both short, a short and v long, both long.
     const std::pair<int, int> sizes[] = {{0, 0}, {1, 0}, {0, 2}, {1, 1}, {2, 3}, {m / 15 + 1, m / 2}, {m, m}};
     for (auto [na, nv] : sizes) {
@@ -434,8 +434,8 @@ TYPED_TEST(SolveCount, CountedPairFtranIsThePlainSolveToTheBit) {
         EXPECT_EQ(j2, 0u);
       }
     }
-    spx_workvec_free(&x1);
-    spx_workvec_free(&x2);
+    util_workvec_free(&x1);
+    util_workvec_free(&x2);
   }
 }
 
@@ -467,7 +467,7 @@ TYPED_TEST(SolveCount, PairFtranCountsByHand) {
     tf.F->high_fill = t.high_fill;
     if (t.eta) tf.add_eta(1, {1, 0}, {V(2), V(0.5)});
     workvec x;
-    ASSERT_EQ(spx_workvec_create(&x, 3), 0);
+    ASSERT_EQ(util_workvec_create(&x, 3), 0);
     int ai = t.arow, vi = t.vrow;
     double one = 1.0;
     packedvec a{t.arow >= 0, &ai, &one}, v{t.vrow >= 0, &vi, &one};
@@ -481,6 +481,6 @@ TYPED_TEST(SolveCount, PairFtranCountsByHand) {
       EXPECT_EQ(x.count, 0) << t.name;
       EXPECT_EQ(z, std::vector<double>(3, 0.0)) << t.name;
     }
-    spx_workvec_free(&x);
+    util_workvec_free(&x);
   }
 }

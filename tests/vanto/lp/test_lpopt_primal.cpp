@@ -19,6 +19,7 @@
 #include "problem/prob_records.h"
 #include "simplex/spx_basis_change.h"
 #include "simplex/spx_pivot.h"
+#include "simplex/spx_sbset.h"
 #include "base/util.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "problem/prob_records.h"
 #include "simplex/spx_advbasis.h"
 #include "simplex/spx_push.h"
+#include "simplex/spx_sbset.h"
 
 namespace {
 

@@ -106,12 +106,12 @@ class QpStrongBranch : public MipEnv {
          bytes(s->blb, 8 * size_t(R)) + bytes(s->bub, 8 * size_t(R)) + bytes(&k->factor, sizeof k->factor) +
          bytes(&k->status, sizeof k->status);
     workvec w{};
-    EXPECT_EQ(spx_workvec_create(&w, R), 0);
+    EXPECT_EQ(util_workvec_create(&w, R), 0);
     for (int c = 0; c < N; ++c) {
       if (qp_ftran_column(env, k, c, &w) != 0) return b + "no factor";
       b += bytes(w.val, 8 * size_t(R));
     }
-    spx_workvec_free(&w);
+    util_workvec_free(&w);
     return b;
   }
 };

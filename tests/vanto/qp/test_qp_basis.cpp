@@ -16,10 +16,10 @@ namespace {
 class QpBasis : public QpKernelEnv {
  protected:
   void TearDown() override {
-    spx_workvec_free(&alpha);
+    util_workvec_free(&alpha);
     QpKernelEnv::TearDown();
   }
-  void init_alpha() { ASSERT_EQ(spx_workvec_create(&alpha, kkt->lpdata->nrows), 0); }
+  void init_alpha() { ASSERT_EQ(util_workvec_create(&alpha, kkt->lpdata->nrows), 0); }
   std::vector<double> xb() const { return std::vector<double>(sol->xbasic, sol->xbasic + kkt->lpdata->nrows); }
   workvec alpha{};
 };

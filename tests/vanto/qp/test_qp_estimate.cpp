@@ -59,7 +59,7 @@ class QpBranchEstimate : public QpKernelEnv {
   void SetUp() override {
     QpKernelEnv::SetUp();
     make_kernel(2, 2);
-    ASSERT_EQ(spx_workvec_create(&alpha, 4), 0);
+    ASSERT_EQ(util_workvec_create(&alpha, 4), 0);
     for (int i = 0; i < 4; ++i) alpha.val[i] = 0.0;
     alpha.count = 0;
     r = s->ratio;
@@ -67,10 +67,10 @@ class QpBranchEstimate : public QpKernelEnv {
     qp_set_basic_limits(kkt, 0, 3, clock());
   }
   void TearDown() override {
-    spx_workvec_free(&alpha);
+    util_workvec_free(&alpha);
     QpKernelEnv::TearDown();
   }
-  void put(int position, double v) { spx_workvec_append(&alpha, position, v); }
+  void put(int position, double v) { util_workvec_append(&alpha, position, v); }
   double estimate(int direction, double target) {
     double e = -1;
     qp_branch_estimate(env, r, kkt, direction, &alpha, D1, target, &e);

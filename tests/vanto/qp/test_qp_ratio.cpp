@@ -13,7 +13,7 @@ class QpRatio : public QpKernelEnv {
   void SetUp() override {
     QpKernelEnv::SetUp();
     make_kernel(1, 2);  // reduced-cost mode
-    ASSERT_EQ(spx_workvec_create(&alpha, 4), 0);
+    ASSERT_EQ(util_workvec_create(&alpha, 4), 0);
     for (int i = 0; i < 4; ++i) alpha.val[i] = 0.0;
     alpha.count = 0;
     r = s->ratio;
@@ -24,10 +24,10 @@ class QpRatio : public QpKernelEnv {
     qp_set_basic_limits_rc(kkt, 0, 3, clock());
   }
   void TearDown() override {
-    spx_workvec_free(&alpha);
+    util_workvec_free(&alpha);
     QpKernelEnv::TearDown();
   }
-  void put(int position, double v) { spx_workvec_append(&alpha, position, v); }
+  void put(int position, double v) { util_workvec_append(&alpha, position, v); }
   int test(int a, int q, double b, double c) { return qp_ratio_test(env, r, kkt, a, &alpha, q, b, c); }
 
   workvec alpha{};

@@ -107,11 +107,11 @@ TEST_F(QpTransfer, RangedAndEqualityRows) {
 TEST_F(QpTransfer, ClosingAnOpenPair) {
   make_kernel(1, 2);
   workvec alpha{};
-  ASSERT_EQ(spx_workvec_create(&alpha, 4), 0);
+  ASSERT_EQ(util_workvec_create(&alpha, 4), 0);
   ASSERT_EQ(qp_recompute_basic_solution(env, kkt), 0);
   ASSERT_EQ(qp_ftran_column(env, kkt, X0, &alpha), 0);
   ASSERT_EQ(qp_basis_change(env, kkt, pos(DT), QP_FREE, X0, nullptr, &alpha), 0);
-  spx_workvec_free(&alpha);
+  util_workvec_free(&alpha);
   ASSERT_EQ(s->openpair, X0);
   const int p = pos(D0);
   // Mode 2: only the KKT basis; t is the pair with both members nonbasic.

@@ -72,15 +72,15 @@ struct ChangeFixture {
     t.set_head(head);
     EXPECT_EQ(t.factor(), 0);
     EXPECT_EQ(spx_rowcopy_build(t.lp, t.clock()), 0);
-    EXPECT_EQ(spx_pvec_create(&rho, m), 0);
-    EXPECT_EQ(spx_workvec_create(&alpha, t.nvars()), 0);
-    EXPECT_EQ(spx_workvec_create(&col, m), 0);
+    EXPECT_EQ(util_pvec_create(&rho, m), 0);
+    EXPECT_EQ(util_workvec_create(&alpha, t.nvars()), 0);
+    EXPECT_EQ(util_workvec_create(&col, m), 0);
     s = recompute(t);
   }
   ~ChangeFixture() {
-    spx_pvec_free(&rho);
-    spx_workvec_free(&alpha);
-    spx_workvec_free(&col);
+    util_pvec_free(&rho);
+    util_workvec_free(&alpha);
+    util_workvec_free(&col);
   }
   void solve_column(int q) {
     packedvec a{};
@@ -92,14 +92,14 @@ struct ChangeFixture {
     a.len = int(ind.size());
     a.ind = ind.data();
     a.val = val.data();
-    spx_workvec_clear(&col, nullptr);
+    util_workvec_clear(&col, nullptr);
     lu_visit(t.lp->factor, [&](auto *F) { lu_ftran_spike(F, &col, &a, nullptr); });
   }
   // Row r of B^-1 and its pivot row into rho and alpha; a nonbasic
   // variable with |alpha_j| > 0.5 to enter, or -1.
   int pick_entering(int r) {
     lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit(F, &rho, r, nullptr); });
-    spx_workvec_clear(&alpha, nullptr);
+    util_workvec_clear(&alpha, nullptr);
     spx_compute_pivot_row(&alpha, &rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
     for (int k = 0; k < alpha.count; ++k) {
       const int j = alpha.ind[k];

@@ -47,11 +47,11 @@ struct PriceFixture {
   // ||row p of B^-1||^2 from the current factor.
   double row_norm(int p) {
     packedvec rho{};
-    EXPECT_EQ(spx_pvec_create(&rho, t.m()), 0);
+    EXPECT_EQ(util_pvec_create(&rho, t.m()), 0);
     lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit(F, &rho, p, nullptr); });
     double s = 0;
     for (int k = 0; k < rho.len; ++k) s += rho.val[k] * rho.val[k];
-    spx_pvec_free(&rho);
+    util_pvec_free(&rho);
     return s;
   }
   // Up to `count` dual pivots on random rows through the pricing's entering
@@ -62,14 +62,14 @@ struct PriceFixture {
     std::mt19937 rng(seed);
     packedvec rho{};
     workvec alpha{}, col{};
-    EXPECT_EQ(spx_pvec_create(&rho, t.m()), 0);
-    EXPECT_EQ(spx_workvec_create(&alpha, t.nvars()), 0);
-    EXPECT_EQ(spx_workvec_create(&col, t.m()), 0);
+    EXPECT_EQ(util_pvec_create(&rho, t.m()), 0);
+    EXPECT_EQ(util_workvec_create(&alpha, t.nvars()), 0);
+    EXPECT_EQ(util_workvec_create(&col, t.m()), 0);
     int pivots = 0;
     for (int it = 0; it < 6 * count && pivots < count; ++it) {
       const int r = int(rng() % unsigned(t.m()));
       lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit_spike(F, &rho, r, nullptr); });
-      spx_workvec_clear(&alpha, nullptr);
+      util_workvec_clear(&alpha, nullptr);
       spx_compute_pivot_row(&alpha, &rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
       int q = -1;
       for (int k = 0; k < alpha.count && q < 0; ++k) {
@@ -77,7 +77,7 @@ struct PriceFixture {
         if (t.status()[j] != 1 && t.present(j) && std::fabs(alpha.val[j]) > 0.5) q = j;
       }
       if (q < 0) continue;
-      spx_workvec_clear(&col, nullptr);
+      util_workvec_clear(&col, nullptr);
       spx_dual_ftran_column(ds, &col, t.lp, q, &rho, &alpha, t.clock());
       spx_change_data data{xb.data(), nullptr, d.data()};
       // A structural column may leave at either bound, a slack at its lower.
@@ -85,9 +85,9 @@ struct PriceFixture {
       EXPECT_EQ(spx_change_basis(t.env, t.lp, r, leavestat, q, nullptr, &col, &rho, &alpha, data), 0);
       after(++pivots);
     }
-    spx_pvec_free(&rho);
-    spx_workvec_free(&alpha);
-    spx_workvec_free(&col);
+    util_pvec_free(&rho);
+    util_workvec_free(&alpha);
+    util_workvec_free(&col);
     return pivots;
   }
 };
@@ -130,7 +130,7 @@ TEST(SpxDprice, WeightResetsOfBothModes) {
     std::copy(beta, beta + 4, r->weights);
     std::fill(r->tau, r->tau + r->m, 0.0);
     workvec col{};
-    ASSERT_EQ(spx_workvec_create(&col, r->m), 0);
+    ASSERT_EQ(util_workvec_create(&col, r->m), 0);
     const int ind[3] = {0, 1, 3};
     const double val[4] = {0.5, 2.0, 0.0, -1.0};
     for (int i : ind) col.ind[col.count++] = i, col.val[i] = val[i];
@@ -149,7 +149,7 @@ TEST(SpxDprice, WeightResetsOfBothModes) {
       EXPECT_DOUBLE_EQ(r->weights[1], 0.25);
       EXPECT_EQ(r->weights[3], 4.0);
     }
-    spx_workvec_free(&col);
+    util_workvec_free(&col);
   }
 }
 
@@ -211,15 +211,15 @@ namespace {
 double full_space_weight(spx_testlp &t, int p) {
   packedvec rho{};
   workvec row{};
-  EXPECT_EQ(spx_pvec_create(&rho, t.m()), 0);
-  EXPECT_EQ(spx_workvec_create(&row, t.nvars()), 0);
+  EXPECT_EQ(util_pvec_create(&rho, t.m()), 0);
+  EXPECT_EQ(util_workvec_create(&row, t.nvars()), 0);
   lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit(F, &rho, p, nullptr); });
   spx_compute_pivot_row(&row, &rho, t.lp->rowcopy, t.status(), nullptr, nullptr);
   double s = 1;
   for (int k = 0; k < rho.len; ++k) s += rho.val[k] * rho.val[k];
   for (int k = 0; k < row.count; ++k) s += row.val[row.ind[k]] * row.val[row.ind[k]];
-  spx_pvec_free(&rho);
-  spx_workvec_free(&row);
+  util_pvec_free(&rho);
+  util_workvec_free(&row);
   return s;
 }
 

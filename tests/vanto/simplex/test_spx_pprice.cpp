@@ -336,13 +336,13 @@ TEST(Devex, ResetExamplesAndUpdates) {
     const int q = 5, r = 1, p = f.lp->soln->basishead[r];
     dw->w[q] = t.wq;
     workvec alpha, row;
-    ASSERT_EQ(spx_workvec_create(&alpha, f.m()), 0);
-    ASSERT_EQ(spx_workvec_create(&row, f.nvars()), 0);
-    spx_workvec_append(&alpha, r, t.norm * 0.6);
-    spx_workvec_append(&alpha, 4, t.norm * 0.8);
-    spx_workvec_append(&row, q, t.norm * 0.6);
-    spx_workvec_append(&row, 7, 100.0);
-    spx_workvec_append(&row, 8, 1e-3);
+    ASSERT_EQ(util_workvec_create(&alpha, f.m()), 0);
+    ASSERT_EQ(util_workvec_create(&row, f.nvars()), 0);
+    util_workvec_append(&alpha, r, t.norm * 0.6);
+    util_workvec_append(&alpha, 4, t.norm * 0.8);
+    util_workvec_append(&row, q, t.norm * 0.6);
+    util_workvec_append(&row, 7, 100.0);
+    util_workvec_append(&row, 8, 1e-3);
     const packedvec *rho = nullptr;
     const workvec *pr = &row;
     spx_devex_update_weights(dw, f.lp, r, p, q, &alpha, &rho, &pr, f.clock());
@@ -361,8 +361,8 @@ TEST(Devex, ResetExamplesAndUpdates) {
     std::fill(dw->w, dw->w + f.nvars(), 1.0);
     spx_devex_update_weights(dw, f.lp, r, p, -1, &alpha, &rho, &pr, f.clock());
     EXPECT_DOUBLE_EQ(dw->w[p], t.norm * 0.8 / 1e-10);
-    spx_workvec_free(&alpha);
-    spx_workvec_free(&row);
+    util_workvec_free(&alpha);
+    util_workvec_free(&row);
   }
 }
 
@@ -373,7 +373,7 @@ TEST(Devex, FormsThePivotRowWhenNotGiven) {
   ASSERT_EQ(setup_kind(f, PPRICE_DEVEX), 0);
   devexweights *dw = f.ps()->devex;
   workvec alpha;
-  ASSERT_EQ(spx_workvec_create(&alpha, f.m()), 0);
+  ASSERT_EQ(util_workvec_create(&alpha, f.m()), 0);
   const int q = 20;
   f.ftran(q, &alpha);
   int r = 0;
@@ -409,7 +409,7 @@ TEST(Devex, FormsThePivotRowWhenNotGiven) {
     if (j < f.ns() && f.status()[j] == VSTAT_UPPER) s = -s;
     EXPECT_NEAR(pr->val[j], s, 1e-12) << j;
   }
-  spx_workvec_free(&alpha);
+  util_workvec_free(&alpha);
 }
 
 // ---- steepest edge ----
@@ -500,7 +500,7 @@ TEST(SteepestEdge, NormsAndReducedCostsAfterPivotsEqualRecomputation) {
     ASSERT_EQ(spx_pse_compute_norms(f.env, f.lp, nullptr, 0), 0);
     psenorms *pn = f.ps()->pse;
     workvec alpha;
-    ASSERT_EQ(spx_workvec_create(&alpha, f.m()), 0);
+    ASSERT_EQ(util_workvec_create(&alpha, f.m()), 0);
     int pivots = 0;
     for (int k = 0; k < 8; ++k) {
       const pivot_pick pk = pick_pivot(f, &alpha);
@@ -531,7 +531,7 @@ TEST(SteepestEdge, NormsAndReducedCostsAfterPivotsEqualRecomputation) {
       }
     }
     EXPECT_GE(pivots, 5);
-    spx_workvec_free(&alpha);
+    util_workvec_free(&alpha);
   }
 }
 
@@ -558,14 +558,14 @@ TEST(SteepestEdge, FrameworkNormsFollowReorderedHead) {
       return s;
     };
     workvec alpha;
-    ASSERT_EQ(spx_workvec_create(&alpha, f.m()), 0);
+    ASSERT_EQ(util_workvec_create(&alpha, f.m()), 0);
     std::vector<char> at_mark(size_t(f.nv()), 0);
     int pivots = 0;
     for (int k = 0; k < 10; ++k) {
       const pivot_pick pk = pick_pivot(f, &alpha);
       if (pk.r < 0) continue;
       const int r = pk.r, q = pk.q;
-      spx_workvec_clear(&alpha, f.clock());
+      util_workvec_clear(&alpha, f.clock());
       // Enough iterations since the last sort that the factorization sorts.
       f.lp->soln->itcnt += 100;
       f.pivot(r, q, VSTAT_LOWER);
@@ -585,7 +585,7 @@ TEST(SteepestEdge, FrameworkNormsFollowReorderedHead) {
       }
     }
     EXPECT_GE(pivots, 5);
-    spx_workvec_free(&alpha);
+    util_workvec_free(&alpha);
   }
   // The case the refresh exists for occurred, and most norms were compared.
   EXPECT_GT(reordered, 0);

@@ -70,8 +70,8 @@ void check_pivot_row(spx_testlp &t, const workvec &alpha, const std::vector<doub
 
 struct VecOwner {
   workvec v{};
-  explicit VecOwner(int n) { EXPECT_EQ(spx_workvec_create(&v, n), 0); }
-  ~VecOwner() { spx_workvec_free(&v); }
+  explicit VecOwner(int n) { EXPECT_EQ(util_workvec_create(&v, n), 0); }
+  ~VecOwner() { util_workvec_free(&v); }
 };
 
 // Random statuses: `nb` basic variables among the present ones, the rest at
@@ -193,16 +193,16 @@ TEST(SpxRowcopy, PivotRowMatchesDense) {
       if (acc) { ASSERT_EQ(spx_rowcopy_alloc_accumulator(t.lp), 0); }
       VecOwner alpha(t.nvars());
       packedvec rho{};
-      ASSERT_EQ(spx_pvec_create(&rho, t.m()), 0);
+      ASSERT_EQ(util_pvec_create(&rho, t.m()), 0);
       int paths[3] = {0, 0, 0};
       for (int k : {1, 2, 3, 60}) {
         std::vector<double> dense(static_cast<size_t>(t.m()), 0.0);
-        spx_pvec_clear(&rho);
+        util_pvec_clear(&rho);
         for (int r = 0; r < k; ++r) {
           int i = k == 60 ? r : int(rng() % 60u);
           if (dense[size_t(i)] != 0) continue;
           dense[size_t(i)] = std::round(std::uniform_real_distribution<double>(-4, 4)(rng) * 4) / 4 + 0.125;
-          spx_pvec_append(&rho, i, dense[size_t(i)]);
+          util_pvec_append(&rho, i, dense[size_t(i)]);
         }
         int64_t visited = 0;
         spx_compute_pivot_row(&alpha.v, &rho, t.lp->rowcopy, t.status(), &visited, t.clock());
@@ -223,7 +223,7 @@ TEST(SpxRowcopy, PivotRowMatchesDense) {
         for (int q = 0; q < alpha.v.count && nstruct >= 0; ++q) EXPECT_EQ(alpha.v.ind[q] < t.ns(), q < nstruct);
       }
       EXPECT_TRUE(paths[0] && paths[1] && paths[2]);
-      spx_pvec_free(&rho);
+      util_pvec_free(&rho);
     }
 }
 
@@ -269,19 +269,19 @@ TEST(SpxRowcopy, BlockedCopyReadsLikePlain) {
     if (acc) { ASSERT_EQ(spx_rowcopy_alloc_accumulator(t.lp), 0); }
     VecOwner alpha(t.nvars());
     packedvec rho{};
-    ASSERT_EQ(spx_pvec_create(&rho, t.m()), 0);
+    ASSERT_EQ(util_pvec_create(&rho, t.m()), 0);
     // Exact cancellation on the sparse path: dropped in a blocked copy.
-    spx_pvec_append(&rho, 0, 1.0);
-    spx_pvec_append(&rho, 1, -1.0);
+    util_pvec_append(&rho, 0, 1.0);
+    util_pvec_append(&rho, 1, -1.0);
     spx_compute_pivot_row(&alpha.v, &rho, rc, t.status(), nullptr, t.clock());
     EXPECT_EQ(alpha.v.count, 0);
     for (int k : {1, 2, 40}) {
       std::vector<double> dense(static_cast<size_t>(t.m()), 0.0);
-      spx_pvec_clear(&rho);
+      util_pvec_clear(&rho);
       for (int r = 0; r < k; ++r) {
         int i = k == 40 ? r : r;
         dense[size_t(i)] = 0.5 + r;
-        spx_pvec_append(&rho, i, dense[size_t(i)]);
+        util_pvec_append(&rho, i, dense[size_t(i)]);
       }
       spx_compute_pivot_row(&alpha.v, &rho, rc, t.status(), nullptr, t.clock());
       check_pivot_row(t, alpha.v, dense);
@@ -304,7 +304,7 @@ TEST(SpxRowcopy, BlockedCopyReadsLikePlain) {
       }
       ASSERT_NEAR(d[size_t(j)], want, 1e-9) << j;
     }
-    spx_pvec_free(&rho);
+    util_pvec_free(&rho);
   }
 }
 
@@ -319,14 +319,14 @@ TEST(SpxRowcopy, PlainCopyKeepsCancellation) {
   ASSERT_EQ(spx_rowcopy_build(t.lp, t.clock()), 0);
   VecOwner alpha(t.nvars());
   packedvec rho{};
-  ASSERT_EQ(spx_pvec_create(&rho, 2), 0);
-  spx_pvec_append(&rho, 0, 1.0);
-  spx_pvec_append(&rho, 1, -1.0);
+  ASSERT_EQ(util_pvec_create(&rho, 2), 0);
+  util_pvec_append(&rho, 0, 1.0);
+  util_pvec_append(&rho, 1, -1.0);
   spx_compute_pivot_row(&alpha.v, &rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
   ASSERT_EQ(alpha.v.count, 1);
   EXPECT_EQ(alpha.v.ind[0], 0);
   EXPECT_EQ(alpha.v.val[0], 1e-75);
-  spx_pvec_free(&rho);
+  util_pvec_free(&rho);
 }
 
 // Plain or blocked decision by the unit rows: with 10% unit rows the copy is
@@ -470,8 +470,8 @@ int expect_dense_row_equals_row_loop(spx_testlp &t, const packedvec &rho) {
 // rho with an entry in every row (the dense path), values with rounding.
 void fill_full_rho(packedvec *rho, int m, std::mt19937 &rng) {
   std::uniform_real_distribution<double> u(-1, 1);
-  spx_pvec_clear(rho);
-  for (int i = m - 1; i >= 0; --i) spx_pvec_append(rho, i, u(rng) / 3.0);
+  util_pvec_clear(rho);
+  for (int i = m - 1; i >= 0; --i) util_pvec_append(rho, i, u(rng) / 3.0);
 }
 
 }  // namespace
@@ -490,11 +490,11 @@ TEST(SpxRowcopy, DensePivotRowEqualsRowLoopBitwise) {
       random_statuses(t, rng, 5);
       ASSERT_EQ(spx_rowcopy_build(t.lp, t.clock()), 0);
       packedvec rho{};
-      ASSERT_EQ(spx_pvec_create(&rho, t.m()), 0);
+      ASSERT_EQ(util_pvec_create(&rho, t.m()), 0);
       fill_full_rho(&rho, t.m(), rng);
       if (with_nan) rho.val[7] = std::nan("");
       EXPECT_EQ(expect_dense_row_equals_row_loop(t, rho) > 0, with_nan == 1);
-      spx_pvec_free(&rho);
+      util_pvec_free(&rho);
     }
 }
 
@@ -539,7 +539,7 @@ TEST(SpxRowcopy, RowsOfOnesReadWithoutValues) {
   EXPECT_GT(flagged, 10);
   EXPECT_LT(flagged, m);
   packedvec rho{};
-  ASSERT_EQ(spx_pvec_create(&rho, m), 0);
+  ASSERT_EQ(util_pvec_create(&rho, m), 0);
   std::vector<int> marker(size_t(t.nvars()), 0);
   auto check = [&](const char *what) {
     SCOPED_TRACE(what);
@@ -582,7 +582,7 @@ TEST(SpxRowcopy, RowsOfOnesReadWithoutValues) {
       spx_rowcopy_remove_column(t.lp, q, t.clock());
     }
   check("removed");
-  spx_pvec_free(&rho);
+  util_pvec_free(&rho);
 }
 
 // The unrolled scatter updates (scaled, and with values 1) equal the plain

@@ -235,11 +235,11 @@ TEST_F(SpxTol, SolveCheckAndDegeneracy) {
   EXPECT_EQ(spx_check_solve(lp, two, xs, -1, 0, 'R', &clock), ERR_BAD_SOLVE_OPERAND);
   EXPECT_EQ(spx_check_solve(lp, rr, xs, -1, 0, 'X', &clock), ERR_BAD_SOLVE_OPERAND);
   workvec wv{};
-  ASSERT_EQ(spx_workvec_create(&wv, 2), 0);
+  ASSERT_EQ(util_workvec_create(&wv, 2), 0);
   spx_solve_operand wr;
   wr.work = &wv;
   EXPECT_EQ(spx_check_solve(lp, wr, xs, -1, 0, 'R', &clock), ERR_BAD_SOLVE_OPERAND);
-  spx_workvec_free(&wv);
+  util_workvec_free(&wv);
 
   // Degeneracy ratios count strictly inside the tolerances.
   lpsoln *s = lp->soln;
@@ -360,9 +360,9 @@ TEST_F(SpxTol, BiasBaseAndUpdateRefresh) {
     r.b->lengths[i] = lengths[i];
   }
   workvec alpha{};
-  ASSERT_EQ(spx_workvec_create(&alpha, 3), 0);
-  spx_workvec_append(&alpha, 0, 0.5);
-  spx_workvec_append(&alpha, 2, -1.0);
+  ASSERT_EQ(util_workvec_create(&alpha, 3), 0);
+  util_workvec_append(&alpha, 0, 0.5);
+  util_workvec_append(&alpha, 2, -1.0);
   spx_bias_after_update(r.b, lp, 2, 1, 5, &alpha, &clock);  // x1 (length 2) enters at position 2
   EXPECT_EQ(r.b->counts[0], 6.0);  // capped: min(6, 2 + 5)
   EXPECT_EQ(r.b->counts[1], 3.0);  // not in the column
@@ -374,7 +374,7 @@ TEST_F(SpxTol, BiasBaseAndUpdateRefresh) {
   r.b->mode = BIAS_OFF;  // nothing outside the dual modes
   spx_bias_after_update(r.b, lp, 0, 1, 9, &alpha, &clock);
   EXPECT_EQ(r.b->counts[0], 6.0);
-  spx_workvec_free(&alpha);
+  util_workvec_free(&alpha);
 }
 
 TEST_F(SpxTol, BiasRefreshAfterAFactorization) {

@@ -48,17 +48,17 @@ bool run_walk(const char *op, probe &p, detclock *clk) {
   std::vector<double> y(d, 1.0);
   const std::string name = op;
   if (name == "clear") {
-    spx_workvec_clear(&p.v, clk);
+    util_workvec_clear(&p.v, clk);
     return p.val[d - 1] == 0.0;
   }
-  if (name == "norm2sq") return spx_workvec_norm2sq(&p.v, clk) >= 1e4;
-  if (name == "max_abs") return spx_workvec_max_abs(&p.v, clk) == 100.0;
-  if (name == "axpy") return spx_workvec_axpy_dense(y.data(), &p.v, clk, 2.0), y[d - 1] == 201.0;
-  if (name == "add") return spx_workvec_add_to_dense(y.data(), &p.v, clk), y[d - 1] == 101.0;
-  if (name == "add_abs") return spx_workvec_add_abs(y.data(), &p.v, clk), y[d - 1] == 101.0;
-  if (name == "copy") return spx_workvec_copy_to_dense(y.data(), &p.v, clk), y[d - 1] == 100.0;
-  if (name == "scale") return spx_workvec_scale(&p.v, clk, 3.0), p.val[d - 1] == 300.0;
-  if (name == "dot") return spx_workvec_dot_dense(&p.v, y.data(), clk) >= 100.0;
+  if (name == "norm2sq") return util_workvec_norm2sq(&p.v, clk) >= 1e4;
+  if (name == "max_abs") return util_workvec_max_abs(&p.v, clk) == 100.0;
+  if (name == "axpy") return util_workvec_axpy_dense(y.data(), &p.v, clk, 2.0), y[d - 1] == 201.0;
+  if (name == "add") return util_workvec_add_to_dense(y.data(), &p.v, clk), y[d - 1] == 101.0;
+  if (name == "add_abs") return util_workvec_add_abs(y.data(), &p.v, clk), y[d - 1] == 101.0;
+  if (name == "copy") return util_workvec_copy_to_dense(y.data(), &p.v, clk), y[d - 1] == 100.0;
+  if (name == "scale") return util_workvec_scale(&p.v, clk, 3.0), p.val[d - 1] == 300.0;
+  if (name == "dot") return util_workvec_dot_dense(&p.v, y.data(), clk) >= 100.0;
   ADD_FAILURE() << "unknown walk " << name;
   return false;
 }
@@ -85,12 +85,12 @@ TEST_F(SpxVectors, EachWalkFollowsItsDensityRuleAndChargesItsWork) {
 
 TEST_F(SpxVectors, ClearSkipsEmptyListsAndClearsInvalidListsDensely) {
   probe empty(9, 0);
-  spx_workvec_clear(&empty.v, &clock);
+  util_workvec_clear(&empty.v, &clock);
   EXPECT_EQ(ticks(), 0u);
   EXPECT_EQ(empty.val[8], 100.0);
   probe nolist(9, 0);
   nolist.v.count = -1;
-  spx_workvec_clear(&nolist.v, &clock);
+  util_workvec_clear(&nolist.v, &clock);
   EXPECT_EQ(ticks(), 10u);
   EXPECT_EQ(nolist.val[8], 0.0);
   EXPECT_EQ(nolist.v.count, 0);
@@ -99,7 +99,7 @@ TEST_F(SpxVectors, ClearSkipsEmptyListsAndClearsInvalidListsDensely) {
 TEST_F(SpxVectors, RebuildIndexListsNaNButNotNegativeZero) {
   probe p(6, 0);
   p.val = {0.0, -0.0, std::numeric_limits<double>::quiet_NaN(), 2.0, 0.0, -1.0};
-  EXPECT_EQ(spx_workvec_rebuild_index(&p.v, &clock), 3);
+  EXPECT_EQ(util_workvec_rebuild_index(&p.v, &clock), 3);
   EXPECT_EQ(std::vector<int>(p.ind.begin(), p.ind.begin() + 3), (std::vector<int>{2, 3, 5}));
   EXPECT_EQ(ticks(), 3u + 6u + 1u);
 }
@@ -117,7 +117,7 @@ TEST_F(SpxVectors, RebuildIndexMatchesAPlainScanAtEveryLength) {
         p.val[size_t(k)] = kinds[(seed * 7u + unsigned(k) * (seed % 5u + 1u)) % 8u];
         if (p.val[size_t(k)] != 0.0) want.push_back(k);
       }
-      ASSERT_EQ(spx_workvec_rebuild_index(&p.v, &clock), int(want.size())) << n << " " << seed;
+      ASSERT_EQ(util_workvec_rebuild_index(&p.v, &clock), int(want.size())) << n << " " << seed;
       EXPECT_EQ(std::vector<int>(p.ind.begin(), p.ind.begin() + p.v.count), want) << n << " " << seed;
     }
 }
@@ -135,7 +135,7 @@ TEST_F(SpxVectors, PartitionPutsMarkedPositionsFirst) {
     std::multiset<int> before(p.ind.begin(), p.ind.begin() + c);
     int expect = 0;
     for (int k = 0; k < c; ++k) expect += mark[p.ind[k]] != 0;
-    const int r = spx_workvec_partition_marked(&p.v, mark.data(), &clock);
+    const int r = util_workvec_partition_marked(&p.v, mark.data(), &clock);
     ASSERT_EQ(r, expect) << "seed " << seed;
     for (int k = 0; k < c; ++k) EXPECT_EQ(mark[p.ind[k]] != 0, k < r) << "seed " << seed;
     EXPECT_EQ(std::multiset<int>(p.ind.begin(), p.ind.begin() + c), before);
@@ -144,27 +144,27 @@ TEST_F(SpxVectors, PartitionPutsMarkedPositionsFirst) {
 
 TEST_F(SpxVectors, CreationAndAttachLayout) {
   workvec v{};
-  EXPECT_EQ(spx_workvec_create(&v, 0), 0);
+  EXPECT_EQ(util_workvec_create(&v, 0), 0);
   EXPECT_NE(v.ind, nullptr);
   EXPECT_EQ(v.dim, 0);
-  spx_workvec_free(&v);
-  EXPECT_EQ(spx_workvec_create(&v, -1), VNTERR_NO_MEMORY);
+  util_workvec_free(&v);
+  EXPECT_EQ(util_workvec_create(&v, -1), VNTERR_NO_MEMORY);
   EXPECT_EQ(v.ind, nullptr);
   EXPECT_EQ(v.val, nullptr);
   mem_test_fail_at(2);
-  EXPECT_EQ(spx_workvec_create(&v, 5), VNTERR_NO_MEMORY);
+  EXPECT_EQ(util_workvec_create(&v, 5), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(v.dim, 0);
   EXPECT_EQ(v.ind, nullptr);
   packedvec pv{};
-  EXPECT_EQ(spx_pvec_create(&pv, -3), VNTERR_NO_MEMORY);
-  EXPECT_EQ(spx_workvec_size(5), 32 + 48);
-  EXPECT_EQ(spx_workvec_size_ld(5), 32 + 80);
+  EXPECT_EQ(util_pvec_create(&pv, -3), VNTERR_NO_MEMORY);
+  EXPECT_EQ(util_workvec_size(5), 32 + 48);
+  EXPECT_EQ(util_workvec_size_ld(5), 32 + 80);
   alignas(16) char block[128];
-  spx_workvec_attach(&v, block, 5);
+  util_workvec_attach(&v, block, 5);
   EXPECT_EQ(reinterpret_cast<char *>(v.val) - block, 32);
   EXPECT_EQ(v.count, -1);
-  spx_pvec_attach(&pv, block, 5);
+  util_pvec_attach(&pv, block, 5);
   EXPECT_EQ(reinterpret_cast<char *>(pv.val) - block, 32);
   EXPECT_EQ(pv.len, 0);
 }
@@ -196,61 +196,61 @@ pvec_buf make_pvec(std::vector<int> i, std::vector<double> x) {
 
 TEST_F(SpxVectors, PackedEditsKeepOrderAndChargeTheirWork) {
   auto a = make_pvec({1, 4, 7}, {10, 40, 70});
-  spx_pvec_delete_range(&a.v, 3, 5, &clock);
+  util_pvec_delete_range(&a.v, 3, 5, &clock);
   EXPECT_EQ(a.indices(), (std::vector<int>{1, 4}));
   EXPECT_EQ(a.values(), (std::vector<double>{10, 70}));
   EXPECT_EQ(ticks(), 4u + 8u);
 
   auto b = make_pvec({3, 0, 2, 1}, {3, 0.5, 2, 1});
   const int32_t map1[] = {0, -1, 0, 0}, map2[] = {9, 8, 7, 6};
-  spx_pvec_renumber(&b.v, map1, map2, &clock);
+  util_pvec_renumber(&b.v, map1, map2, &clock);
   EXPECT_EQ(b.indices(), (std::vector<int>{6, 9, 7}));
   EXPECT_EQ(b.values(), (std::vector<double>{3, 0.5, 2}));
   EXPECT_EQ(ticks(), 16u + 12u + 2u);
 
   auto c = make_pvec({0, 1, 2, 3}, {1e-9, -3, 2e-9, 2});
-  EXPECT_EQ(spx_pvec_drop_small(&c.v, &clock, 1e-9), 3.0);
+  EXPECT_EQ(util_pvec_drop_small(&c.v, &clock, 1e-9), 3.0);
   EXPECT_EQ(c.indices(), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(ticks(), 5u + 12u);
 
   auto d = make_pvec({5, 2, 9}, {1, 2, 3});
-  spx_pvec_delete_at(&d.v, 0);
+  util_pvec_delete_at(&d.v, 0);
   EXPECT_EQ(d.indices(), (std::vector<int>{9, 2}));
-  EXPECT_EQ(spx_pvec_max_index(&d.v, &clock), 9);
+  EXPECT_EQ(util_pvec_max_index(&d.v, &clock), 9);
   d.v.len = 0;
-  EXPECT_EQ(spx_pvec_max_index(&d.v, &clock), -1);
-  EXPECT_EQ(spx_pvec_max_abs(&d.v, &clock), 0.0);
+  EXPECT_EQ(util_pvec_max_index(&d.v, &clock), -1);
+  EXPECT_EQ(util_pvec_max_abs(&d.v, &clock), 0.0);
 }
 
 TEST_F(SpxVectors, PackedArithmeticAgreesWithDenseForms) {
   auto a = make_pvec({4, 0, 2}, {2, -3, 0.5});
   std::vector<double> y = {1, 1, 1, 1, 1};
-  spx_pvec_axpy_dense(y.data(), &a.v, &clock, 2.0);
+  util_pvec_axpy_dense(y.data(), &a.v, &clock, 2.0);
   EXPECT_EQ(y, (std::vector<double>{-5, 1, 2, 1, 5}));
-  spx_pvec_add_to_dense(y.data(), &a.v, &clock);
+  util_pvec_add_to_dense(y.data(), &a.v, &clock);
   EXPECT_EQ(y, (std::vector<double>{-8, 1, 2.5, 1, 7}));
-  EXPECT_EQ(spx_pvec_dot_dense(&a.v, y.data(), &clock), 2 * 7 + (-3) * (-8) + 0.5 * 2.5);
-  EXPECT_EQ(spx_pvec_norm2sq(&a.v, &clock), 4 + 9 + 0.25);
-  EXPECT_EQ(spx_pvec_max_abs(&a.v, &clock), 3.0);
+  EXPECT_EQ(util_pvec_dot_dense(&a.v, y.data(), &clock), 2 * 7 + (-3) * (-8) + 0.5 * 2.5);
+  EXPECT_EQ(util_pvec_norm2sq(&a.v, &clock), 4 + 9 + 0.25);
+  EXPECT_EQ(util_pvec_max_abs(&a.v, &clock), 3.0);
   std::vector<long double> ly(5, 0.0L);
-  spx_pvec_axpy_ld(ly.data(), &a.v, &clock, 1.0 / 3.0);
+  util_pvec_axpy_ld(ly.data(), &a.v, &clock, 1.0 / 3.0);
   EXPECT_EQ(ly[4], 2.0L * static_cast<long double>(1.0 / 3.0));
   std::vector<double> s(5, 7.0);
-  spx_pvec_scatter_dense(s.data(), &a.v, &clock);
+  util_pvec_scatter_dense(s.data(), &a.v, &clock);
   EXPECT_EQ(s, (std::vector<double>{-3, 7, 0.5, 7, 2}));
-  spx_pvec_scale(&a.v, &clock, -2.0);
+  util_pvec_scale(&a.v, &clock, -2.0);
   EXPECT_EQ(a.values(), (std::vector<double>{-4, 6, -1}));
 
   auto g = make_pvec({}, {});
   const double x[] = {0.0, -0.0, std::numeric_limits<double>::quiet_NaN(), 5.0};
   ticks();
-  spx_pvec_gather_dense(&g.v, x, 4, &clock);
+  util_pvec_gather_dense(&g.v, x, 4, &clock);
   EXPECT_EQ(g.indices(), (std::vector<int>{2, 3}));
   EXPECT_EQ(ticks(), 4u + 8u + 1u);
 
   auto src = make_pvec({3, 1}, {0.25, 8});
   auto dst = make_pvec({}, {});
-  spx_pvec_copy(&dst.v, src.v.len, src.v.ind, src.v.val, &clock);
+  util_pvec_copy(&dst.v, src.v.len, src.v.ind, src.v.val, &clock);
   EXPECT_EQ(dst.indices(), src.indices());
   EXPECT_EQ(dst.values(), src.values());
   EXPECT_EQ(ticks(), 9u);
@@ -261,7 +261,7 @@ TEST_F(SpxVectors, PackedArithmeticAgreesWithDenseForms) {
   q.len = 2;
   q.ind = qi;
   q.val = qv;
-  EXPECT_EQ(spx_pvec_max_abs_ld(&q, &clock), 7.5);
+  EXPECT_EQ(util_pvec_max_abs_ld(&q, &clock), 7.5);
 }
 
 // Two columns, rows 'L', 'E', 'G', 'R': slacks for rows 0 and 2, a range
@@ -323,7 +323,7 @@ class SpxSbset : public SpxEnv {};
 
 TEST_F(SpxSbset, PutFindRemoveAndGrowth) {
   sbset s;
-  spx_sbset_init(&s, 100);
+  prob_sbset_init(&s, 100);
   EXPECT_EQ(spx_sbset_find(&s, 3), -1);
   spx_sbset_clear(&s, &clock);  // never had arrays
   EXPECT_EQ(s.count, 0);
@@ -359,14 +359,14 @@ TEST_F(SpxSbset, PutFindRemoveAndGrowth) {
   ASSERT_EQ(spx_sbset_put(&s, 7, &clock, 1.0), 0);  // reuses the arrays
   EXPECT_EQ(s.capacity, 64);
   EXPECT_EQ(spx_sbset_find(&s, 7), 0);
-  spx_sbset_destroy(&s);
+  prob_sbset_destroy(&s);
   EXPECT_EQ(s.universe, 100);
   EXPECT_EQ(s.map, nullptr);
 }
 
 TEST_F(SpxSbset, FailedGrowthLeavesTheSetUsable) {
   sbset s;
-  spx_sbset_init(&s, 10);
+  prob_sbset_init(&s, 10);
   mem_test_fail_at(2);
   EXPECT_EQ(spx_sbset_put(&s, 1, &clock, 1.0), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
@@ -374,12 +374,12 @@ TEST_F(SpxSbset, FailedGrowthLeavesTheSetUsable) {
   EXPECT_EQ(s.elem, nullptr);
   ASSERT_EQ(spx_sbset_put(&s, 1, &clock, 1.0), 0);
   for (int e = 2; e < 10; ++e) ASSERT_EQ(spx_sbset_put(&s, e, &clock, e), 0);
-  spx_sbset_destroy(&s);
+  prob_sbset_destroy(&s);
 }
 
 TEST_F(SpxSbset, RandomOperationsMatchAMap) {
   sbset s;
-  spx_sbset_init(&s, 50);
+  prob_sbset_init(&s, 50);
   std::map<int, double> ref;
   unsigned x = 12345;
   auto rnd = [&]() { return (x = x * 1103515245u + 12345u) >> 16; };
@@ -401,12 +401,12 @@ TEST_F(SpxSbset, RandomOperationsMatchAMap) {
     }
     for (int k = 0; k < 50; ++k) ASSERT_EQ(spx_sbset_find(&s, k) >= 0, ref.count(k) == 1);
   }
-  spx_sbset_destroy(&s);
+  prob_sbset_destroy(&s);
 }
 
 TEST_F(SpxSbset, WalksAndPicks) {
   sbset s;
-  spx_sbset_init(&s, 10);
+  prob_sbset_init(&s, 10);
   const double vals[] = {2.0, -1.0, 0.5};
   const int elems[] = {3, 7, 1};
   for (int k = 0; k < 3; ++k) ASSERT_EQ(spx_sbset_put(&s, elems[k], &clock, vals[k]), 0);
@@ -453,13 +453,13 @@ TEST_F(SpxSbset, WalksAndPicks) {
   spx_sbset_keep_free(&s, status.data(), &clock);
   EXPECT_EQ(s.count, 1);
   EXPECT_EQ(s.elem[0], 7);
-  spx_sbset_destroy(&s);
+  prob_sbset_destroy(&s);
 }
 
 TEST_F(SpxSbset, ScatterSplitSendsRangeAndSlackMembersToTheirRows) {
   vntlp *lp = build(column_model());
   sbset s;
-  spx_sbset_init(&s, 20);
+  prob_sbset_init(&s, 20);
   ASSERT_EQ(spx_sbset_put(&s, 1, &clock, 1.5), 0);  // structural
   ASSERT_EQ(spx_sbset_put(&s, 2, &clock, 2.5), 0);  // range column of row 3
   ASSERT_EQ(spx_sbset_put(&s, 4, &clock, 3.5), 0);  // slack of row 2
@@ -467,7 +467,7 @@ TEST_F(SpxSbset, ScatterSplitSendsRangeAndSlackMembersToTheirRows) {
   spx_sbset_scatter_split(&s, lp, col.data(), row.data(), &clock);
   EXPECT_EQ(col, (std::vector<double>{0, 1.5}));
   EXPECT_EQ(row, (std::vector<double>{0, 0, 3.5, 2.5}));
-  spx_sbset_destroy(&s);
+  prob_sbset_destroy(&s);
 }
 
 }  // namespace

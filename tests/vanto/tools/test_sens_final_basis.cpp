@@ -16,6 +16,7 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_records.h"
+#include "problem/prob_sbset.h"
 #include "simplex/spx_workvec.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
@@ -44,7 +45,7 @@ double head_error(vntenv *env, vntlp *lp) {
   for (int p = 0; p < m; ++p) {
     packedvec col;
     spx_get_column(lp, lp->soln->basishead[p], &col);
-    spx_workvec_clear(&w, env_clock(env));
+    util_workvec_clear(&w, env_clock(env));
     lu_visit(lp->factor, [&](auto *F) { lu_ftran_sparse(F, &w, &col, env_clock(env)); });
     for (int k = 0; k < m; ++k) worst = std::max(worst, std::fabs(val[size_t(k)] - (k == p ? 1.0 : 0.0)));
   }
