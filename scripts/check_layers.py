@@ -25,7 +25,7 @@ ALLOWED = {
         'the API frame resolves and checks problem handles for every entry',
     ('base/env_optentry.cpp', 'problem/prob_predicates.h'):
         'the optimizer entry frame checks the problem handle it is given',
-    ('simplex/spx_pivot.cpp', 'lp/lpopt_dual.h'):
+    ('simplex/spx_pivot.cpp', 'lp/lpopt_starts.h'):
         'a pivot on a problem without a basis builds the start basis of the LP optimizers (crash and '
         'superbasis services of lp/)',
     ('simplex/spx_pivot.cpp', 'lp/lpopt_binv.h'):
@@ -42,10 +42,8 @@ ALLOWED = {
         'crushing a start installs it in the problem through the start services',
     ('presolve/pre_unmap.cpp', 'lp/lpopt_starts.h'):
         'unpresolve installs the uncrushed start through the start services',
-    **{('presolve/pre_crush_start.cpp', h):
-       'crushing a basis completes it with the start basis and the start '
-       'services of the LP optimizers'
-       for h in ('lp/lpopt_dual.h', 'lp/lpopt_starts.h')},
+    ('presolve/pre_crush_start.cpp', 'lp/lpopt_starts.h'):
+        'crushing a basis completes it with the start basis and the start services of the LP optimizers',
     ('presolve/pre_values.cpp', 'files/rw_stores.h'):
         'presolve reads the quadratic data held by the model stores',
 }

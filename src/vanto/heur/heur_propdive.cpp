@@ -8,6 +8,7 @@
 
 #include "base/env.h"
 #include "base/util_sort.h"
+#include "genc/ind_constr.h"
 #include "heur/heur_fixsteps.h"
 #include "heur/heur_prop.h"
 #include "heur/heur_steps.h"
@@ -345,7 +346,7 @@ int heur_propagation_dive(heurrun &r, int mode, int *found, double *objective, i
     }
     if (lpobj >= z) break;
     const int32_t fs = heur_count_violations(r, d.x.get());
-    const int64_t ind = mip_indicator_violated(env, r.lp, d.x.get());
+    const int64_t ind = ind_search_violated(env, r.lp, d.x.get());
     if (fs == 0 && ind == 0) {
       int f = 0, acc = 0;
       double zz = kNone;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "base/env.h"
+#include "genc/ind_constr.h"
 #include "heur/heur_fixsteps.h"
 #include "heur/heur_steps.h"
 #include "heur/heur_table.h"
@@ -47,8 +48,7 @@ int heur_id_round_and_cut(heurrun &r, int *found, double *objective) {
     if (!heur_node_lp_optimal(r)) break;
     if (!guard.saved() && (st = guard.save())) break;
     ++passes;
-    if (z < heur_cutoff(r) && heur_count_violations(r, x.get()) == 0 &&
-        mip_indicator_violated(env, r.lp, x.get()) == 0) {
+    if (z < heur_cutoff(r) && heur_count_violations(r, x.get()) == 0 && ind_search_violated(env, r.lp, x.get()) == 0) {
       int f = 0, acc = 0;
       double zz = kRoundCutNone;
       if ((st = heur_offer_lp_point(r, 0, 0, z, &f, &acc, &zz, int(r.logvals[0]), 0))) break;

@@ -21,6 +21,7 @@
 #include "lp/lpopt_primal.h"
 #include "lp/lpopt_release.h"
 #include "lp/lpopt_resolve.h"
+#include "lp/lpopt_starts.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"

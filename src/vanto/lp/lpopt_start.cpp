@@ -11,6 +11,7 @@
 #include "lp/lpopt_crash.h"
 #include "lp/lpopt_cross.h"
 #include "lp/lpopt_dual.h"
+#include "lp/lpopt_starts.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_records.h"

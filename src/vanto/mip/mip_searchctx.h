@@ -226,9 +226,11 @@ void mipdata_searchctx_free(mipsearchctx **cp, int32_t ncolsext, detclock *clock
 int mipdata_packlayout_create(vntlp *lp);
 void mipdata_packlayout_free(nodepacklayout **lp);
 
-// The indicator constraints of a problem, reached through functions that
-// the indicator code installs while the library loads: their number, and
-// the number violated at x (one value per column). Both 0 without them.
+// The indicator constraints of a problem, reached from mip/ (below the
+// indicator code) through functions that the indicator code installs while
+// the library loads: their number, and the number violated at x (one value
+// per column). Both 0 without them. Code above genc/ calls
+// ind_search_count and ind_search_violated (genc/ind_constr.h) directly.
 typedef int32_t (*mip_indicator_count_fn)(const vntlp *lp);
 typedef int64_t (*mip_indicator_violated_fn)(vntenv *env, const vntlp *lp, const double *x);
 void mip_install_indicator_services(mip_indicator_count_fn count, mip_indicator_violated_fn violated);

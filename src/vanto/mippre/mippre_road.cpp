@@ -10,6 +10,7 @@
 
 #include "base/env.h"
 #include "base/param.h"
+#include "genc/ind_constr.h"
 #include "genc/mipext_check.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
@@ -143,7 +144,7 @@ int keep_reduced_incumbent(vntenv *env, vntlp *lp, vntlp *red) {
   if (int st = mip_point_admissible(env, lp, x.data(), &z, &ok)) return st;
   if (!ok) return 0;
   if (z > mip_incumbent_user_bound(ls->incumbent, env, lp) + 1e-9 * (1 + std::fabs(z))) return 0;
-  if (mip_indicator_count(lp) > 0 && mip_indicator_violated(env, lp, x.data()) > 0) return 0;
+  if (ind_search_count(lp) > 0 && ind_search_violated(env, lp, x.data()) > 0) return 0;
   mipoffer o{};
   o.lp = lp;
   o.obj = z;

@@ -11,7 +11,6 @@
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/param.h"
-#include "lp/lpopt_dual.h"
 #include "lp/lpopt_starts.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"

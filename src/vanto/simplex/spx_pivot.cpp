@@ -15,7 +15,7 @@
 #include "factor/lu_record.h"
 #include "factor/lu_solve.h"
 #include "lp/lpopt_binv.h"
-#include "lp/lpopt_dual.h"
+#include "lp/lpopt_starts.h"
 #include "lp/lpopt_superbasis.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_predicates.h"
