@@ -210,6 +210,7 @@ int mip_packlayout_clone(const nodepacklayout *src, mipdata *m, detclock *clock)
   p->codekind = nullptr;
   p->scratch = nullptr;
   p->scratchcap = 0;
+  p->keys = nodepackkeys{};
   int st = 0;
   const bool ok = dup_n(&p->classend, src->classend, 14) && dup_n(&p->classsize, src->classsize, 14) &&
                   dup_n(&p->classwords, src->classwords, 14) && dup_n(&p->order, src->order, n) &&

@@ -212,6 +212,33 @@ void row_keys(const lpdata *d, int32_t from, uint32_t *keys, detclock *clock) {
   detclock_charge(clock, uint64_t(seen) + uint64_t(d->ncols) + 2 * uint64_t(m > from ? m - from : 0) + 1);
 }
 
+// The keys of the LP's rows from `from` on, kept in the layout: the
+// children of a node are packed, and the next node loaded, against the same
+// rows, and each computation walks the whole matrix. The kept keys serve
+// while the LP, its row and column counts and its count of matrix edits are
+// those they were computed at. Null when they cannot be kept (memory).
+const uint32_t *current_row_keys(nodepacklayout *L, const lpdata *d, int32_t from, detclock *clock) {
+  const int32_t nr = d->nrows - from;
+  if (nr <= 0) return nullptr;
+  nodepackkeys &K = L->keys;
+  if (K.lp == d && K.edits == d->matrixedits && K.from == from && K.nrows == d->nrows && K.ncols == d->ncols) {
+    detclock_charge(clock, 1);
+    return K.keys;
+  }
+  K.lp = nullptr;
+  if (K.cap < nr) {
+    if (!realloc_n(&K.keys, nr)) return nullptr;
+    K.cap = nr;
+  }
+  row_keys(d, from, K.keys, clock);
+  K.lp = d;
+  K.edits = d->matrixedits;
+  K.from = from;
+  K.nrows = d->nrows;
+  K.ncols = d->ncols;
+  return K.keys;
+}
+
 // Where the rows of a packed basis stand in the LP it is unpacked into.
 // `to` gives each keyed packed row its LP row (-1: the LP lacks it), `from`
 // each LP row from `first` on the keyed packed row it holds (-1: none).
@@ -224,13 +251,18 @@ struct rowmap {
 // the first keyed row of its key not taken yet. False when the rows stand
 // where they stood (the packed statuses fit as they are); throws
 // std::bad_alloc.
-bool map_rows(const lpdata *d, const mipnode *node, rowmap *map, detclock *clock) {
+bool map_rows(nodepacklayout *L, const lpdata *d, const mipnode *node, rowmap *map, detclock *clock) {
   const int32_t kr = node->keyrows, h = node->packedrows - kr;
   const auto *mk = reinterpret_cast<const uint32_t *>(node->packed) + (node->packedlen - kr);
   const int32_t nr = d->nrows - h;
-  std::vector<uint32_t> rk(size_t(nr > 0 ? nr : 0));
-  if (nr > 0) row_keys(d, h, rk.data(), clock);
-  if (nr >= kr && std::equal(mk, mk + kr, rk.begin())) return false;
+  std::vector<uint32_t> own;
+  const uint32_t *rk = current_row_keys(L, d, h, clock);
+  if (!rk && nr > 0) {
+    own.resize(size_t(nr));
+    row_keys(d, h, own.data(), clock);
+    rk = own.data();
+  }
+  if (nr >= kr && std::equal(mk, mk + kr, rk)) return false;
   std::vector<std::pair<uint32_t, int32_t>> sorted(static_cast<size_t>(kr));
   for (int32_t r = 0; r < kr; ++r) sorted[size_t(r)] = {mk[r], r};
   std::sort(sorted.begin(), sorted.end());
@@ -366,7 +398,13 @@ int pack_lists(vntlp *lp, nodepacklayout *L, const char *ctype, const sosdata *s
   }
   auto *w = reinterpret_cast<uint32_t *>(node->packed);
   if (kr > 0) {
-    row_keys(lp->lpdata, L->keyrowfrom, w + (node->packedlen - kr), clock);
+    uint32_t *into = w + (node->packedlen - kr);
+    if (const uint32_t *rk = current_row_keys(L, lp->lpdata, L->keyrowfrom, clock)) {
+      std::memcpy(into, rk, sizeof(uint32_t) * size_t(kr));
+      detclock_charge(clock, uint64_t(kr));
+    } else {
+      row_keys(lp->lpdata, L->keyrowfrom, into, clock);
+    }
     node->keyrows = kr;
   }
   mip_pack_bits(L->classsize[0], b->cstat, L->order, w, 1, clock);
@@ -695,7 +733,7 @@ int mip_node_unpack(vntenv *env, vntlp *lp, nodepacklayout *L, const char *ctype
   if (kr > 0 && kr <= stored && kr <= node->packedlen && stored - kr <= d->nrows &&
       mip_localcuts_count(mip_node_localcuts(node)) == 0) {
     try {
-      mapped = map_rows(d, node, &map, clock);
+      mapped = map_rows(L, d, node, &map, clock);
       if (mapped) {
         const int32_t h = map.first;
         const std::vector<int32_t> saved(b->rstat + h, b->rstat + stored);

@@ -278,6 +278,7 @@ void mipdata_packlayout_free(nodepacklayout **lpp) {
   mem_free(&p->upoff);
   mem_free(&p->scratchpos);
   mem_free(&p->scratchvals);
+  mem_free(&p->keys.keys);
   mem_free(&p->kindcode);
   mem_free(&p->codekind);
   mip_bdchg_free(&p->scratch);

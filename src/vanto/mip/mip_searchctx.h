@@ -14,6 +14,7 @@
 
 struct vntenv;
 struct vntlp;
+struct lpdata;
 struct tmparraycache;
 struct mipchild;
 
@@ -178,6 +179,17 @@ struct mipsearchctx {
   mipauxroot *auxroot;
 };
 
+// The row keys a layout keeps for the LP they were computed of (see
+// mip_nodepack.cpp): the LP, its count of matrix edits, row and column
+// counts then and the first keyed row.
+struct nodepackkeys {
+  const lpdata *lp;
+  uint64_t edits;
+  int32_t from, nrows, ncols;
+  int32_t cap;  // entries of keys
+  uint32_t *keys;
+};
+
 struct nodepacklayout {
   int32_t nclasses;                              // 14
   int32_t rowwidth;                              // bits per row status: 1 without range columns, else 2
@@ -206,6 +218,7 @@ struct nodepacklayout {
   // none): set by a parallel search, whose workers' node LPs hold the
   // same model rows and their cut rows each in an order of its own.
   int32_t keyrowfrom;
+  nodepackkeys keys;
 };
 
 // Builds the context into lp->mip->searchctx (an existing one is freed

@@ -31,9 +31,9 @@ constexpr kind_table make_table() {
 
 constexpr kind_table k_table = make_table();
 
-constexpr uint8_t k_all[] = {A_FIXED,   A_COMPANION, A_STATUS,   A_PRIMAL, A_DUAL,     A_WORK,
-                             A_FACTOR,  A_SOLN,      A_ROWCOPY,  A_IIS,    A_CONFLICT, A_PRESOLVE,
-                             A_BARRIER, A_MIPSTATE,  A_SYMMETRY, A_KKT,    A_SIFT,     A_END};
+constexpr uint8_t k_all[] = {A_FIXED,    A_COMPANION, A_STATUS, A_PRIMAL,      A_DUAL,     A_WORK,    A_FACTOR,
+                             A_SOLN,     A_ROWCOPY,   A_IIS,    A_CONFLICT,    A_PRESOLVE, A_BARRIER, A_MIPSTATE,
+                             A_SYMMETRY, A_KKT,       A_SIFT,   A_MATRIX_EDIT, A_END};
 
 void apply(vntenv *env, vntlp *lp, uint8_t a) {
   prob_hooks &h = prob_hooks_get();
@@ -106,6 +106,9 @@ void apply(vntenv *env, vntlp *lp, uint8_t a) {
       break;
     case A_KKT_FLAG:
       if (lp->qp) prob_ext_mark(h.qp_mark_kkt_bounds_stale, env, lp, 0);
+      break;
+    case A_MATRIX_EDIT:
+      if (lp->lpdata) ++lp->lpdata->matrixedits;
       break;
     default: break;
   }

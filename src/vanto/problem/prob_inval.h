@@ -48,6 +48,7 @@ enum prob_inval_action : uint8_t {
   A_QFACTOR,
   A_KKT_START,
   A_KKT_FLAG,
+  A_MATRIX_EDIT,
 };
 
 // The change kinds, named by the rows of prob_inval.def. A kind is always

@@ -160,6 +160,10 @@ struct lpdata {
   int64_t colnamenum;
   int64_t rownamenum;
   gccrushlist *gccrush;  // general-constraint crush records of presolve
+  // Changes of the matrix, the rows or the columns so far (the invalidation
+  // hub counts them): a record derived from the rows is current while the
+  // count is the one it was made at.
+  uint64_t matrixedits;
 };
 
 struct miprunrecord;

@@ -406,7 +406,10 @@ TEST_F(MipNodePack, LocalCutsAndUnpackedChangesGoToTheExtension) {
 // node LP whose cut rows stand in another order (another worker's) gives
 // each cut its own status and dual norm, wherever its row stands; a cut
 // that LP lacks is dropped, a row the node's LP lacked starts basic. The
-// keys survive the node file.
+// keys survive the node file. The layout keeps the keys of the rows it
+// last computed them for: rows deleted and added since (as many as before)
+// must not be read with the old keys, while the packing LP's rows
+// themselves, untouched, unpack as they were packed.
 TEST_F(MipNodePack, KeyedCutRowsKeepTheirStatusesInAnotherOrder) {
   build({{'C', 0, kInf}, {'B', 0, 1}, {'B', 0, 1}}, 2, false, {}, false);
   layout->keyrowfrom = 2;
@@ -441,6 +444,7 @@ TEST_F(MipNodePack, KeyedCutRowsKeepTheirStatusesInAnotherOrder) {
     std::vector<int32_t> rstat;
     std::vector<std::pair<int32_t, double>> norms;  // dual heads and norms of the rows after the unpack
     bool scaled = false;  // the unpacking LP stores its columns scaled (the same rows in the user's terms)
+    bool untouched = false;  // the unpacking LP is the packing LP, its rows unchanged
   };
   const std::vector<Case> cases = {
       {"same order, a row added", {0, 1, 2, 3}, {0, 1, 0, 1, 1, 1}, {{~1, 5}, {~2, 6}, {~4, 7}}},
@@ -449,6 +453,7 @@ TEST_F(MipNodePack, KeyedCutRowsKeepTheirStatusesInAnotherOrder) {
       {"a key twice", {1, 4, 0}, {0, 1, 1, 0, 1}, {{~1, 5}, {~3, 6}}},
       {"no cut rows", {}, {0, 1}, {{~1, 5}}},
       {"reversed, columns scaled", {2, 1, 0}, {0, 1, 1, 1, 0}, {{~1, 5}, {~4, 6}, {~2, 7}}, true},
+      {"the packing LP's rows", {0, 1, 2}, {0, 1, 0, 1, 1}, {{~1, 5}, {~2, 6}, {~4, 7}}, false, true},
   };
   for (bool viafile : {false, true}) {
     for (const Case &c : cases) {
@@ -477,7 +482,7 @@ TEST_F(MipNodePack, KeyedCutRowsKeepTheirStatusesInAnotherOrder) {
         mip_node_free(env, &node);
         node = back;
       }
-      set_cuts(c.rows);
+      if (!c.untouched) set_cuts(c.rows);
       factors = {0.5, 4.0, 1.0};
       auto scale_columns = [&](bool on) {
         for (int32_t j = 0; j < d()->ncols; ++j)
