@@ -1139,7 +1139,8 @@ int rw_read_mps_file(vntenv *env, const char *filename, filemodel *m) {
   r.msgs = param_get_intval(env, PRM_MPS_SELECTED_MSGS) != 0;
   int st = io_open(env, filename, nullptr, "rb", ".mps", param_get_strval(env, VNT_PARAM_FILEENCODING), 0, 1, &r.ts);
   if (st) return st;
-  r.line = static_cast<char *>(mem_alloc(size_t(RW_LINE_BUF)));
+  // Zero-filled: the token scans read a few bytes past a line's end.
+  r.line = static_cast<char *>(mem_calloc(size_t(RW_LINE_BUF), 1));
   if (!r.line) st = VNTERR_NO_MEMORY;
   rw_char_class_init(r.cls);
   if (!st) {

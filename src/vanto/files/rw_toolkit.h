@@ -8,6 +8,9 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/mem.h"
 #include "base/util_detclock.h"
@@ -167,14 +170,56 @@ inline void rw_copy_field(char *dst, const unsigned char *src, int k, int limit)
 const char *rw_read_token_cut(vntenv *env, const char *text, int64_t len, char *dst, int limit, int64_t line,
                               int64_t *warncount, int *cut);
 
-// A field that fits the limit is copied whole here, without a call; a longer
-// one goes to rw_read_token_cut.
-inline const char *rw_read_token(vntenv *env, const char *text, char *dst, int limit, int64_t line, int64_t *warncount,
-                                 int *cut = nullptr) {
-  const unsigned char *t = reinterpret_cast<const unsigned char *>(text);
+// The scans of a token, 16 bytes at a time where SSE2 is there: fixed-column
+// files pad their fields with long runs of blanks. A scan reads the 16 bytes
+// from any position up to the line's terminating NUL, which the line buffer
+// of rw_read_data_line holds (a line that reaches the token readers has at
+// most RW_LINE_LIMIT bytes and its line end, far inside the RW_LINE_BUF
+// bytes); the token readers take their text from such a buffer. The bytes
+// after the NUL never decide a result: the NUL stops both scans.
+static_assert(RW_LINE_BUF >= RW_LINE_LIMIT + 3 + 16, "a scan's 16 bytes from the line's NUL lie in the buffer");
+[[gnu::always_inline]] inline const unsigned char *rw_skip_white(const unsigned char *t) {
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
+  for (;;) {
+    const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t)), blank));
+    if (m != 0xFFFF) {
+      t += __builtin_ctz(unsigned(~m));
+      break;
+    }
+    t += 16;
+  }
+#endif
+  // Other white space (tabs, line ends) byte by byte.
   while (rw_scan.white[*t]) t++;
-  const unsigned char *end = t;
-  while (rw_scan.field[*end]) end++;
+  return t;
+}
+
+[[gnu::always_inline]] inline const unsigned char *rw_skip_field(const unsigned char *t) {
+#if defined(__SSE2__)
+  // Field bytes: above the blank as signed bytes (33 to 127) or negative
+  // (128 to 255), without 127.
+  const __m128i blank = _mm_set1_epi8(' '), del = _mm_set1_epi8(127), zero = _mm_setzero_si128();
+  for (;;) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t));
+    const __m128i in = _mm_andnot_si128(_mm_cmpeq_epi8(b, del),
+                                        _mm_or_si128(_mm_cmpgt_epi8(b, blank), _mm_cmplt_epi8(b, zero)));
+    const int m = _mm_movemask_epi8(in);
+    if (m != 0xFFFF) return t + __builtin_ctz(unsigned(~m));
+    t += 16;
+  }
+#else
+  while (rw_scan.field[*t]) t++;
+  return t;
+#endif
+}
+
+// A field that fits the limit is copied whole here, without a call (kept
+// inline in the readers' loops); a longer one goes to rw_read_token_cut.
+[[gnu::always_inline]] inline const char *rw_read_token(vntenv *env, const char *text, char *dst, int limit,
+                                                        int64_t line, int64_t *warncount, int *cut = nullptr) {
+  const unsigned char *t = rw_skip_white(reinterpret_cast<const unsigned char *>(text));
+  const unsigned char *end = rw_skip_field(t);
   const int64_t len = end - t;
   if (len > limit)
     return rw_read_token_cut(env, reinterpret_cast<const char *>(t), len, dst, limit, line, warncount, cut);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "rw_test_env.h"
 #include "files/rw_toolkit.h"
@@ -131,27 +132,61 @@ TEST_F(RwToolkit, Tokens) {
   rw_char_class_init(cls);
   char dst[256];
   int64_t warn = 0;
+  // The token readers take their text from a line buffer as the data-line
+  // reader fills it.
+  std::vector<char> buf(static_cast<size_t>(RW_LINE_BUF));
+  auto in_line = [&](const std::string &s) {
+    std::memcpy(buf.data(), s.c_str(), s.size() + 1);
+    return buf.data();
+  };
+  // Runs of white space and fields of every length around the 16-byte
+  // steps of the scans: the field, and what follows it.
+  struct Scan {
+    std::string text, field, rest;
+  };
+  const std::string b16(16, ' '), a16(16, 'a');
+  const Scan scans[] = {
+      {"", "", ""},
+      {"x", "x", ""},
+      {b16, "", ""},
+      {b16 + "  \t \r" + b16 + "C1 52.", "C1", " 52."},
+      {std::string(15, ' ') + "\tname", "name", ""},
+      {std::string(31, ' ') + "y z", "y", " z"},
+      {a16, a16, ""},
+      {a16 + "b", a16 + "b", ""},
+      {"  " + a16 + a16 + " tail", a16 + a16, " tail"},
+      {std::string(15, 'c') + "\x7f" + "d", std::string(15, 'c'), "\x7f" "d"},
+      {" \xC3\xA9t\xE2\x82\xAC" + a16 + "\x01rest", "\xC3\xA9t\xE2\x82\xAC" + a16, "\x01rest"},
+      {" !~" + std::string(14, '#') + "\x0b", "!~" + std::string(14, '#'), "\x0b"},
+  };
+  for (const Scan &c : scans) {
+    SCOPED_TRACE(c.text);
+    const char *after = rw_read_name_token(env, in_line(c.text), dst, 1, &warn);
+    EXPECT_EQ(std::string(dst), c.field);
+    EXPECT_EQ(std::string(after), c.rest);
+  }
+  EXPECT_EQ(warn, 0);
   std::string n255(255, 'a');
-  const char *rest = rw_read_name_token(env, ("  " + n255 + " next").c_str(), dst, 1, &warn);
+  const char *rest = rw_read_name_token(env, in_line("  " + n255 + " next"), dst, 1, &warn);
   EXPECT_EQ(std::string(dst), n255);
   EXPECT_EQ(warn, 0);
   std::string in256 = " " + n255 + "b tail";
-  rest = rw_read_name_token(env, in256.c_str(), dst, 2, &warn);
+  rest = rw_read_name_token(env, in_line(in256), dst, 2, &warn);
   EXPECT_EQ(std::string(dst), n255);
   EXPECT_STREQ(rest, " tail");
   EXPECT_EQ(warn, 1);
   EXPECT_EQ(count(warnings, "Warning, line 2:  '" + n255 + "' truncated.\n"), 1);
   // Bytes 255 and 256 form one character: cut to 254 bytes.
   std::string split = std::string(254, 'c') + "\xC3\xA9";
-  rw_read_name_token(env, split.c_str(), dst, 3, &warn);
+  rw_read_name_token(env, in_line(split), dst, 3, &warn);
   EXPECT_EQ(std::string(dst), std::string(254, 'c'));
   // After 20 cuts no more warnings, but the count goes on.
   warnings.clear();
-  for (int k = 0; k < 30; k++) rw_read_name_token(env, in256.c_str(), dst, 4, &warn);
+  for (int k = 0; k < 30; k++) rw_read_name_token(env, in_line(in256), dst, 4, &warn);
   EXPECT_EQ(count(warnings, "truncated"), 18);
   EXPECT_EQ(warn, 32);
   // Codes are cut at two characters.
-  rw_read_code_token(env, " UPX col", dst, 5, &warn);
+  rw_read_code_token(env, in_line(" UPX col"), dst, 5, &warn);
   EXPECT_STREQ(dst, "UP");
   char letter = 0;
   const char *after = nullptr;
