@@ -153,6 +153,15 @@ struct bcshared {
   // Opportunistic mode: the node caps of the batches running (run mutex).
   int64_t inflight = 0;
   std::vector<double> wbound;  // lower bound of each worker's own work
+  // Deterministic mode: the nodes each worker kept in its held slots at the
+  // end of the last pass, and whether the deal gives the best nodes to the
+  // workers without a dive (not in a search of node QPs: a node QP on
+  // another worker's node problem starts far from its optimum, and dsbmip
+  // with binary products in the objective, node limit 60 on four threads,
+  // took 18 s with its nodes dealt to their makers and over 250 s with
+  // them spread).
+  std::vector<int64_t> wheld;
+  bool spreaddives = false;
   std::vector<bcworker> *workers = nullptr;
 };
 
@@ -179,6 +188,14 @@ int64_t node_room(const bcshared *sh) {
   return L - (sh->main->nodes - sh->mainctx->nodes_at_start);
 }
 
+// The most ticks a deterministic pass budgets (about half a second of
+// node processing here): an incumbent a worker finds reaches the others
+// only at the end of the pass. With nodes of 1.7e8 ticks each (mod011, node
+// cut rounds) the budget of its average nodes grew to 3e9 ticks a pass, and
+// the other workers searched on under the old cutoff for that long after
+// the optimum was found.
+constexpr uint64_t kPassTickCap = 700000000;
+
 // The batch of one pass: the take count, node cap and tick budget of the
 // deterministic rule, computed from the main state only. `reserved` nodes of
 // the node limit are held by batches of other workers still running
@@ -197,6 +214,7 @@ mipnodebatch batch_limits(const bcshared *sh, int64_t opentotal, int64_t empty, 
     const uint64_t avg = N > 0 ? sh->proctickstotal / uint64_t(N) : 0;
     uint64_t budget = uint64_t(k) * (avg > 0 ? avg : 1);
     if (N > 10 * int64_t(n) && budget < (uint64_t{1} << 62)) budget += 1000000;
+    if (sh->det) budget = std::min(budget, kPassTickCap);
     b.tickbudget = budget;
     // Opportunistic batches end after their take count of nodes. A
     // deterministic batch runs to its tick budget (its node cap is only the
@@ -431,26 +449,53 @@ int run_batch(bcworker *wk, mipworkctx *w, const mipnodebatch &b, int64_t *nodes
 
 // ---- deterministic worker -------------------------------------------------------------
 
-// The worker each node of the distribution goes to: the worker that made
-// it while that one holds fewer than its share (the number of nodes over
-// the workers, rounded up); the others are dealt round the workers with
-// room, from worker 1 on. A packed node's basis names the rows of its
-// maker's node LP, whose cut rows sit in an order of their own: on another
-// worker its first LP starts from statuses of other rows (on mod011 such
-// nodes took about 3000 simplex iterations against 110 at home, on air04
-// 400 to 2100 against 160 to 260). The node numbers alone decide, so the
-// deal repeats.
+// The worker each node of the distribution goes to. A worker that kept
+// nodes of its dive from the last pass (its held slots) goes on with that
+// dive first: a node given to it waits there, so it counts one node held
+// already. The best nodes go one each to the workers without a dive (with
+// spreaddives, see bcshared); then every node goes to the worker that made
+// it while that one holds fewer than its share (the nodes and the dives
+// over the workers, rounded up); the rest are dealt round the workers with
+// room, from worker 1 on. On
+// mod011, dealt by makers alone, the root's better child waited six passes
+// behind its maker's dive while three workers stood idle, and the tree
+// grew from 45 nodes on one thread to 197 on four. A packed node's basis
+// names the rows of its maker's node LP, whose cut rows sit in an order of
+// their own: on another worker its first LP starts from statuses of other
+// rows (on mod011 such nodes took about 3000 simplex iterations against 110
+// at home, on air04 400 to 2100 against 160 to 260). The node numbers and
+// the workers' held counts of the last pass alone decide, so the deal
+// repeats.
 void deal_nodes(bcshared *sh) {
   const int n = sh->n;
   const int64_t nd = sh->ndist;
-  const int64_t share = (nd + n - 1) / n;
   std::vector<int64_t> held(size_t(n), 0);
+  int64_t diving = 0;
+  for (int o = 0; o < n; ++o)
+    if (sh->wheld[size_t(o)] > 0 && sh->spreaddives) held[size_t(o)] = 1, ++diving;
+  const int64_t share = (nd + diving + n - 1) / n;
   sh->distto.assign(size_t(nd), -1);
-  for (int64_t k = 0; k < nd; ++k) {
+  auto maker = [&](int64_t k) {
     const int64_t num = sh->dist[size_t(k)]->seqnum;
-    if (num < sh->numbase) continue;
-    const int o = int((num - sh->numbase) % n);
-    if (held[size_t(o)] < share) {
+    return num < sh->numbase ? -1 : int((num - sh->numbase) % n);
+  };
+  // The best nodes first, one to each worker without a dive, where its
+  // batch starts (to the node's maker when that is one of them).
+  const int64_t top = sh->spreaddives ? std::min<int64_t>(nd, n - diving) : 0;
+  for (int64_t k = 0; k < top; ++k) {
+    const int o = maker(k);
+    if (o >= 0 && held[size_t(o)] == 0) sh->distto[size_t(k)] = o, held[size_t(o)] = 1;
+  }
+  for (int64_t k = 0, o = 0; k < top; ++k) {
+    if (sh->distto[size_t(k)] >= 0) continue;
+    while (held[size_t(o)] > 0) ++o;
+    sh->distto[size_t(k)] = int32_t(o);
+    held[size_t(o)] = 1;
+  }
+  for (int64_t k = 0; k < nd; ++k) {
+    if (sh->distto[size_t(k)] >= 0) continue;
+    const int o = maker(k);
+    if (o >= 0 && held[size_t(o)] < share) {
       sh->distto[size_t(k)] = o;
       ++held[size_t(o)];
     }
@@ -569,6 +614,7 @@ void det_loop(bcworker *wk) {
     sh->proctickstotal += used;
     const int64_t held = held_count(&w.held);
     sh->work += held;
+    sh->wheld[size_t(i)] = held;
     if (held == 0) sh->nempty++;
     sh->wbound[size_t(i)] = held_bound(&w.held);
     if (i == 0 && !status && !sh->status) keep_status(&status, restart_check(wk, &w.held));
@@ -934,6 +980,8 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   try {
     workers.resize(size_t(n));
     sh.wbound.assign(size_t(n), 1e75);
+    sh.wheld.assign(size_t(n), 0);
+    sh.spreaddives = !prob_is_qp(lp);
   } catch (const std::bad_alloc &) {
     status = VNTERR_NO_MEMORY;
   }
