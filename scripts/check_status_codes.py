@@ -42,6 +42,11 @@ node slot of a worker (mip_nodeslots_get, MIP_HELD_*) and a shared slot of
 the MIP state (mip_shared_set, MIP_SLOT_*). Such an argument counts as
 bare where it is a number, a branch of ?: that is one, or a number cast to
 the enumeration.
+
+The kinds of the LP reduction stack (pre_kind, presolve/pre.h) are a scoped
+enumeration, so that a number in their place does not compile; a number
+cast to it (pre_kind(5), pre_kind{5}, static_cast<pre_kind>(5)) fails
+here, unless its line says "not a kind" (a test of an unknown kind).
 """
 import os
 import re
@@ -524,6 +529,22 @@ def bare_arguments(m, rule):
     return found
 
 
+class CastKind:
+    """A number cast to a scoped kind enumeration."""
+
+    def __init__(self, enum, what):
+        self.key = enum
+        self.cast = re.compile(r'(?:static_cast\s*<\s*' + enum + r'\s*>\s*\(|(?<![\w:])' + enum +
+                               r'\s*[({])\s*[-+]?\s*([0-9]+)')
+        self.what = what
+
+    def positions(self, m):
+        return [hit.start(1) for hit in self.cast.finditer(m)]
+
+
+CAST_KINDS = (CastKind('pre_kind', 'bare reduction kind (pre_kind, presolve/pre.h)'),)
+
+
 def file_faults(path, passes, tests, small=()):
     text = open(path, encoding='utf-8').read()
     lines = text.split('\n')
@@ -532,10 +553,12 @@ def file_faults(path, passes, tests, small=()):
     found = [(lit, bare_codes(text, lit, known, tests, m, hits)) for lit, known in passes]
     found += [(kind, small_codes(m, kind, known, tests, hits)) for kind, known in small]
     found += [(rule, bare_arguments(m, rule)) for rule in NAMED_ARGUMENTS if rule.key in m]
+    found += [(rule, rule.positions(m)) for rule in CAST_KINDS if rule.key in m]
     for lit, positions in found:
         for pos in positions:
             ln = text.count('\n', 0, pos) + 1
-            if 'not a status' not in lines[ln - 1]:
+            if 'not a status' not in lines[ln - 1] and not (isinstance(lit, CastKind) and
+                                                             'not a kind' in lines[ln - 1]):
                 out.append(f'{os.path.relpath(path, ROOT)}:{ln}: {lines[ln - 1].strip()}  ({lit.what})')
     return out
 

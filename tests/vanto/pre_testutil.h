@@ -107,9 +107,15 @@ inline void expect_sums_consistent(const presolvestate *ps, double tol, const st
   }
 }
 
+// The tests name reduction kinds without the enumeration's prefix.
+using enum pre_kind;
+
+// A reduction kind in a failure message: its number.
+inline void PrintTo(pre_kind k, std::ostream *os) { *os << "pre_kind(" << int(k) << ")"; }
+
 // The kinds of the LP reduction stack, newest first.
-inline std::vector<int> stack_kinds(const presolvestate *ps) {
-  std::vector<int> k;
+inline std::vector<pre_kind> stack_kinds(const presolvestate *ps) {
+  std::vector<pre_kind> k;
   for (const reductionrec *r = ps->red_stack; r; r = r->next) k.push_back(r->kind);
   return k;
 }
@@ -179,7 +185,7 @@ struct step_case {
   const char *name;
   dense_lp lp;
   int status;
-  std::vector<int> kinds;    // reduction records, newest first
+  std::vector<pre_kind> kinds;  // reduction records, newest first
   std::string rows;          // per row: 'k' kept, 'r' removed
   std::vector<double> lb, ub;  // column bounds afterwards (NaN: not checked; empty: none checked)
   const char *message;       // printed line, or nullptr for no output
@@ -623,7 +629,7 @@ struct road_result {
   int final_iterations = -1;    // iterations of the final dual pass
   int kkt_bad = 0;              // violated KKT conditions of the unpresolved values
   double final_objective = 0;   // objective after the final pass
-  std::vector<int> kinds;       // reduction kinds replayed
+  std::vector<pre_kind> kinds;  // reduction kinds replayed
 };
 
 // Presolve for the dual simplex (or the method given), solve the reduced

@@ -79,11 +79,11 @@ void removed_values(const presolvestate *ps, std::vector<double> &v, detclock *c
   uint64_t work = 1;
   for (const reductionrec *r = ps->red_stack; r; r = r->next) {
     ++work;
-    const int32_t j = r->kind == 8 ? r->ind[0] : r->index;
+    const int32_t j = r->kind == pre_kind::singleton_fix ? r->ind[0] : r->index;
     if (j < 0 || j >= ps->ncols) continue;
-    if (r->kind == 3 || r->kind == 4) v[size_t(j)] = r->value_b;
-    if (r->kind == 5) v[size_t(j)] = r->value_c;
-    if (r->kind == 8) v[size_t(j)] = r->value_a / r->val[0];
+    if (r->kind == pre_kind::fixed || r->kind == pre_kind::at_lower) v[size_t(j)] = r->value_b;
+    if (r->kind == pre_kind::at_upper) v[size_t(j)] = r->value_c;
+    if (r->kind == pre_kind::singleton_fix) v[size_t(j)] = r->value_a / r->val[0];
   }
   detclock_charge(clock, work + uint64_t(ps->ncols));
 }
@@ -340,7 +340,7 @@ int mippre_apply_aggregation(vntenv *env, vntlp *, presolvestate *ps, int refres
       ps->obj[p] += s * ps->obj[j];
       ps->obj_offset += t * ps->obj[j];
       reductionrec *rec = nullptr;
-      if (pre_push_reduction_values(ps, 1, &rec, PRE_KIND_AFFINE, j, 1, ps->obj[j], t, 0.0)) return VNTERR_NO_MEMORY;
+      if (pre_push_reduction_values(ps, 1, &rec, pre_kind::affine, j, 1, ps->obj[j], t, 0.0)) return VNTERR_NO_MEMORY;
       rec->ind[0] = p;
       rec->val[0] = s;
       ps->col_status[j] = substituted_status(ps->col_status[j], ps->col_status[p]);

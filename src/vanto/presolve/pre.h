@@ -74,12 +74,109 @@ enum { PRE_LISTS_OFF = 0, PRE_LISTS_PASS = 1, PRE_LISTS_CYCLE = 2 };
 
 // ---- reduction records ----
 
+// Kinds of the records of the LP reduction stack, one per reduction the
+// map back (unpresolve), the crush and the composition of two presolves
+// replay. Scoped, so that a bare number is not a kind; the values are the
+// ones the stack has always used (no file stores them).
+enum class pre_kind : int32_t {
+  // A column of zero cost removed with every row it is in, its value
+  // rising toward its upper bound (unbounded below) until a row stops it.
+  with_rows_up = 1,
+  // The same toward its lower bound (unbounded above).
+  with_rows_down = 2,
+  // A column removed at a value: fixed, or empty without dual reductions.
+  fixed = 3,
+  // A column removed at its lower bound, where its cost points.
+  at_lower = 4,
+  // A column removed at its upper bound, where its cost points.
+  at_upper = 5,
+  // A singleton row turned into a lower bound of its column.
+  singleton_lower = 6,
+  // A singleton row turned into an upper bound of its column.
+  singleton_upper = 7,
+  // An equality singleton row fixing its column.
+  singleton_fix = 8,
+  // A forcing row at its minimum activity.
+  forcing_min = 9,
+  // A forcing row at its maximum activity.
+  forcing_max = 10,
+  // An implied-free column singleton removed with its row.
+  implied_free = 11,
+  // An empty column removed at zero (free, no cost).
+  at_zero = 12,
+  // A free column singleton substituted out of an equality row that stays
+  // as an inequality keeping its lower bound.
+  free_singleton_lower = 13,
+  // The same, the row keeping its upper bound.
+  free_singleton_upper = 14,
+  // A column substituted out through an equality row by the aggregator.
+  subst_eq = 15,
+  // A doubleton row: the kept column's lower bound came from the
+  // substituted one.
+  doubleton_lower = 16,
+  // The same for the upper bound.
+  doubleton_upper = 17,
+  // The same for both bounds.
+  doubleton_both = 18,
+  // Two duplicate columns made into one free column.
+  duplicate_free = 19,
+  // A column singleton kept as a bound on its row's dual.
+  dual_bound = 20,
+  // Two duplicate columns merged into the first, their ranges joined.
+  duplicate_merged = 21,
+  // Two parallel rows merged into one.
+  parallel_rows = 22,
+  // A column of a quadratic objective fixed at its minimiser strictly
+  // inside its bounds.
+  interior_fix = 23,
+  // The quadratic partners of a fixed column; nothing to undo.
+  q_partners = 24,
+  // A column standing for the slack of a row.
+  slack_column = 25,
+  // A cone column shifted by a constant (index >= 0) or mirrored around
+  // it (~index).
+  cone_shift = 26,
+  // A column substituted out through an inequality row, staying as the
+  // row's slack.
+  subst_ineq = 27,
+  // The scaled squares of a cone without linear part.
+  cone_squares = 28,
+  // The part of a cone column's reduced cost taken from the cone
+  // unpresolve's extra array.
+  cone_extra = 29,
+  // The rows of a factored cone with their problem-column entries (index
+  // -1: the problem columns used).
+  cone_factor_rows = 30,
+  // A cone column's reduced cost carried over to another column.
+  cone_carry = 31,
+  // Marker on top of a cone column removed at a value (its index,
+  // complemented when its flag is clear, and its working bounds).
+  cone_marker = 32,
+  // Companion of a forcing row read in the split reduced-cost mode.
+  forcing_split = 33,
+  // A cone column's lower bound tightened.
+  cone_lower = 34,
+  // A cone column's upper bound tightened.
+  cone_upper = 35,
+  // A cone bound on the lower side, spread over the other members.
+  cone_bound_lower = 36,
+  // A cone bound on the upper side, spread over the other members.
+  cone_bound_upper = 37,
+  // A two-sided cone bound, spread by the sign of the reduced cost.
+  cone_bound_both = 38,
+  // A column substituted by an affine relation to one other column (no
+  // row involved): x[index] = val[0] * x[ind[0]] + value_b, count 1,
+  // value_a the column's cost.
+  affine = 39,
+};
+
 // A record of the LP reduction stack. The meaning of the three values and
-// of the entries depends on the kind; for a removed column (kinds 3, 4, 5,
-// 12): value_a its cost, value_b its lower bound or the value it left with,
-// value_c its upper bound, the entries its (row, coefficient) pairs.
+// of the entries depends on the kind; for a removed column (fixed,
+// at_lower, at_upper, at_zero): value_a its cost, value_b its lower bound
+// or the value it left with, value_c its upper bound, the entries its
+// (row, coefficient) pairs.
 struct reductionrec {
-  int32_t kind;   // 1..39
+  pre_kind kind;
   int32_t index;  // column or row (some kinds store the bitwise complement)
   int32_t count;  // entries in ind/val
   double value_a;
@@ -89,11 +186,6 @@ struct reductionrec {
   int32_t *ind;
   double *val;
 };
-
-// Kind of the LP-stack record of a column substituted by an affine relation
-// to one other column (no row involved): x[index] = val[0] * x[ind[0]] +
-// value_b, count 1, value_a the column's cost.
-constexpr int32_t PRE_KIND_AFFINE = 39;
 
 // A record of the primal stack: a column fixed at a value (MIP mode).
 struct fixrec {
@@ -183,7 +275,7 @@ struct presolvestate {
   int64_t coefs_modified;
   int32_t mip_counter_a, mip_counter_b, mip_counter_c;
   int64_t substitutions;
-  int64_t slack_substitutions;  // of them through inequality rows (kind 27)
+  int64_t slack_substitutions;  // of them through inequality rows (subst_ineq)
   int64_t bound_changes;
   int64_t other_reductions;
   int32_t pass_limit;   // budget of pass and cycle ends (pre_end_pass / pre_end_cycle)
@@ -395,11 +487,11 @@ reductionrec *pre_alloc_reduction(presolvestate *ps, int n);
 // choice 0/1/2 says the column leaves at `lower_or_value` / `upper` / 0 and
 // sets its status (-3, -6 or -7; -5 kept); a negative choice leaves it.
 // 0 or 1001.
-int pre_push_reduction(presolvestate *ps, int index, int kind, int n, double cost, double lower_or_value, double upper,
-                       int bound_choice, detclock *clock);
+int pre_push_reduction(presolvestate *ps, int index, pre_kind kind, int n, double cost, double lower_or_value,
+                       double upper, int bound_choice, detclock *clock);
 // Pushes a record with room for n entries and the given fields; *out is the
 // record (null on failure) for the caller to fill the entries. 0 or 1001.
-int pre_push_reduction_values(presolvestate *ps, int n, reductionrec **out, int kind, int index, int count,
+int pre_push_reduction_values(presolvestate *ps, int n, reductionrec **out, pre_kind kind, int index, int count,
                               double value_a, double value_b, double value_c);
 // Records a column fixed at a value on the primal stack. 0 or 1001.
 int pre_push_fixed_column(presolvestate *ps, int col, double value);
@@ -548,7 +640,7 @@ inline bool pre_record_has_q(const presolvestate *ps) { return ps->q_beg || ps->
 // pre_fixed_and_empty_columns, or the QP column fixing when the record
 // carries Q.
 int pre_fixed_columns_pass(vntenv *env, presolvestate *ps);
-// Column j fixed at a value strictly inside its bounds (kind 23): value_a
+// Column j fixed at a value strictly inside its bounds (interior_fix): value_a
 // its reduced cost, value_b the value. 0 or 1001.
 int pre_push_interior_fix(presolvestate *ps, int j, double value, double reduced_cost);
 // Quadratic lock group of col_locks: both moves of a column with Q entries

@@ -7,9 +7,9 @@
 //   entries, substituted through their shortest equality row; for the
 //   barrier's presolve a column with one or two entries may also go through
 //   an inequality row, the column then staying as that row's scaled slack.
-// Each substitution is recorded on the LP reduction stack (kind 15, 27 for
-// an inequality row, and for a doubleton whose kept column took tighter
-// bounds kind 16, 17 or 18 below it) so that unpresolve and the crush
+// Each substitution is recorded on the LP reduction stack (subst_eq,
+// subst_ineq for an inequality row, and for a doubleton whose kept column
+// took tighter bounds doubleton_lower, _upper or _both below it) so that unpresolve and the crush
 // services can recover the column's value and the row's dual.
 //
 // While the aggregator runs, both matrix copies live in growable stores of
@@ -414,7 +414,9 @@ int pre_agg_record(presolvestate *ps, const aggstore *rows, const aggstore *cols
   const bool slack = ps->sense[r] != 'E';
   const int32_t total = 2 + m + 1 + (slack ? k : k - 1);
   reductionrec *rec = nullptr;
-  if (int st = pre_push_reduction_values(ps, total, &rec, slack ? 27 : 15, j, m, ps->rhs[r], 0.0, 0.0)) return st;
+  if (int st = pre_push_reduction_values(ps, total, &rec, slack ? pre_kind::subst_ineq : pre_kind::subst_eq, j, m,
+                                         ps->rhs[r], 0.0, 0.0))
+    return st;
   int32_t p = 0;
   rec->ind[p] = -1;
   rec->val[p++] = ps->obj[j];
@@ -598,8 +600,10 @@ bool doubleton_bounds(aggrun &r, int32_t row, int32_t c, double a, int32_t z, do
     drop_counts_of_column(r, z);
     return true;
   }
-  // Kind 16: only the lower bound came from c; 17: only the upper; 18: both.
-  const int kind = lower && upper ? 18 : lower ? 16 : 17;
+  // Which of the kept column's bounds came from c.
+  const pre_kind kind = lower && upper ? pre_kind::doubleton_both
+                        : lower        ? pre_kind::doubleton_lower
+                                       : pre_kind::doubleton_upper;
   reductionrec *rec = nullptr;
   if ((*st = pre_push_reduction_values(ps, 3, &rec, kind, row, 3, b, nlo, nhi)) != 0) return false;
   rec->ind[0] = z;

@@ -34,7 +34,7 @@ void agg_store_remove(aggstore *s, int32_t v, int32_t key);
 // Sets (or appends) key's value in vector v. 0, 1001, 1012.
 int agg_store_set(aggstore *s, int32_t v, int32_t key, double x, detclock *clock);
 
-// Pushes the kind-15 record of column j substituted out through equality
+// Pushes the subst_eq record of column j substituted out through equality
 // row r with pivot a (entries: (-1, cost), (r, a), j's other rows, (end,
 // rhs), r's other columns) and sets the row and column codes. 0 or 1001.
 int pre_agg_record(presolvestate *ps, const aggstore *rows, const aggstore *cols, int32_t j, int32_t r, double a);

@@ -67,20 +67,20 @@ int add_one_row(vntenv *env, vntlp *lp, int32_t n, const int32_t *ind, const dou
 void fold_costs_into_records(presolvestate *ps, int32_t j, double delta) {
   for (reductionrec *r = ps->red_stack; r; r = r->next) {
     switch (r->kind) {
-      case 3:
-      case 4:
-      case 5:
-      case 12:
-      case 23:
+      case pre_kind::fixed:
+      case pre_kind::at_lower:
+      case pre_kind::at_upper:
+      case pre_kind::at_zero:
+      case pre_kind::interior_fix:
         if (r->index == j) r->value_a += delta;
         break;
-      case 11:
-      case 13:
-      case 14:
+      case pre_kind::implied_free:
+      case pre_kind::free_singleton_lower:
+      case pre_kind::free_singleton_upper:
         if (r->ind[0] == j) r->val[1] += delta * ps->obj_sense;
         break;
-      case 15:
-      case 27:
+      case pre_kind::subst_eq:
+      case pre_kind::subst_ineq:
         if (r->index == j) r->val[0] += delta;
         break;
       default: break;

@@ -22,7 +22,7 @@ constexpr int32_t LOCK_ANY = LOCK_UP | LOCK_DOWN;
 
 // Records column j leaving at a position (kind of the LP stack, or the
 // primal stack in MIP mode) and takes it out of the problem.
-int pre_record_and_fix(vntenv *env, presolvestate *rec, int32_t j, int kind, int pos) {
+int pre_record_and_fix(vntenv *env, presolvestate *rec, int32_t j, pre_kind kind, int pos) {
   const double l = rec->lb[j], u = rec->ub[j];
   int st;
   if (rec->mip) {
@@ -47,7 +47,7 @@ int pre_settle_column(vntenv *env, presolvestate *rec, int32_t j) {
     if (u - l < 1e-10) {
       // A tiny range that still moves the rows noticeably is kept.
       if (u - l >= 1e-13 && (u - l) * pre_column_max_abs(rec, j, env_clock(env)) >= 1e-10) return 0;
-      return pre_record_and_fix(env, rec, j, 3, PRE_AT_LOWER);
+      return pre_record_and_fix(env, rec, j, pre_kind::fixed, PRE_AT_LOWER);
     }
   }
   if (rec->reduce < 2 || rec->col_len[j] != 0) return 0;
@@ -59,10 +59,12 @@ int pre_settle_column(vntenv *env, presolvestate *rec, int32_t j) {
     return VNTERR_PRESLV_INForUNBD;
   }
   if (u - l < 1e-10) return 0;
-  if (s >= -rec->opt_tol && l > -INF && !down_locked) return pre_record_and_fix(env, rec, j, 4, PRE_AT_LOWER);
-  if (s <= rec->opt_tol && u < INF && !up_locked) return pre_record_and_fix(env, rec, j, 5, PRE_AT_UPPER);
+  if (s >= -rec->opt_tol && l > -INF && !down_locked)
+    return pre_record_and_fix(env, rec, j, pre_kind::at_lower, PRE_AT_LOWER);
+  if (s <= rec->opt_tol && u < INF && !up_locked)
+    return pre_record_and_fix(env, rec, j, pre_kind::at_upper, PRE_AT_UPPER);
   if (locks & LOCK_ANY) return 0;
-  return pre_record_and_fix(env, rec, j, 12, PRE_AT_ZERO);
+  return pre_record_and_fix(env, rec, j, pre_kind::at_zero, PRE_AT_ZERO);
 }
 
 int pre_fixed_and_empty_columns(vntenv *env, presolvestate *rec) {

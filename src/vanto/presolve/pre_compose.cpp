@@ -20,35 +20,35 @@
 namespace {
 
 // The kinds whose entries this composition knows how to renumber. The
-// quadratic and cone kinds and the dual-fixing kinds 1 and 2 (which the
-// MIP presolve never records) are not among them.
-bool composable(int kind) {
+// quadratic and cone kinds and the dual-fixing kinds with_rows_up and
+// with_rows_down (which the MIP presolve never records) are not among them.
+bool composable(pre_kind kind) {
   switch (kind) {
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 25:
-    case 26:
-    case 27:
-    case PRE_KIND_AFFINE: return true;
+    case pre_kind::fixed:
+    case pre_kind::at_lower:
+    case pre_kind::at_upper:
+    case pre_kind::singleton_lower:
+    case pre_kind::singleton_upper:
+    case pre_kind::singleton_fix:
+    case pre_kind::forcing_min:
+    case pre_kind::forcing_max:
+    case pre_kind::implied_free:
+    case pre_kind::at_zero:
+    case pre_kind::free_singleton_lower:
+    case pre_kind::free_singleton_upper:
+    case pre_kind::subst_eq:
+    case pre_kind::doubleton_lower:
+    case pre_kind::doubleton_upper:
+    case pre_kind::doubleton_both:
+    case pre_kind::duplicate_free:
+    case pre_kind::dual_bound:
+    case pre_kind::duplicate_merged:
+    case pre_kind::parallel_rows:
+    case pre_kind::interior_fix:
+    case pre_kind::slack_column:
+    case pre_kind::cone_shift:
+    case pre_kind::subst_ineq:
+    case pre_kind::affine: return true;
     default: return false;
   }
 }
@@ -81,33 +81,33 @@ void renumber_record(renumber &m, reductionrec *r) {
   const int32_t n = r->count;
   int32_t *ind = r->ind;
   switch (r->kind) {
-    case 3:
-    case 4:
-    case 5:
-    case 12:  // column; its (row, coefficient) pairs
+    case pre_kind::fixed:
+    case pre_kind::at_lower:
+    case pre_kind::at_upper:
+    case pre_kind::at_zero:  // column; its (row, coefficient) pairs
       m.c(r->index);
       for (int32_t k = 0; k < n; ++k) m.r(ind[k]);
       break;
-    case 6:
-    case 7:
-    case 8:  // singleton row; its column
+    case pre_kind::singleton_lower:
+    case pre_kind::singleton_upper:
+    case pre_kind::singleton_fix:  // singleton row; its column
       m.r(r->index);
       m.c(ind[0]);
       break;
-    case 9:
-    case 10:  // forcing row; its columns
+    case pre_kind::forcing_min:
+    case pre_kind::forcing_max:  // forcing row; its columns
       m.r(r->index);
       for (int32_t k = 0; k < n; ++k) m.c(ind[k]);
       break;
-    case 11:
-    case 13:
-    case 14:  // row; (column, a), two markers, the row's other columns
+    case pre_kind::implied_free:
+    case pre_kind::free_singleton_lower:
+    case pre_kind::free_singleton_upper:  // row; (column, a), two markers, the row's other columns
       m.r(r->index);
       m.c(ind[0]);
       for (int32_t k = 3; k < n; ++k) m.c(ind[k]);
       break;
-    case 15:
-    case 27: {  // column; marker, pivot row, other rows, end, row's columns
+    case pre_kind::subst_eq:
+    case pre_kind::subst_ineq: {  // column; marker, pivot row, other rows, end, row's columns
       m.c(r->index);
       m.r(ind[1]);
       for (int32_t k = 2; k < n + 2; ++k) m.r(ind[k]);
@@ -115,33 +115,33 @@ void renumber_record(renumber &m, reductionrec *r) {
       for (int32_t k = n + 3; k < end; ++k) m.c(ind[k]);
       break;
     }
-    case 16:
-    case 17:
-    case 18:  // doubleton row; kept and substituted column, bound code
+    case pre_kind::doubleton_lower:
+    case pre_kind::doubleton_upper:
+    case pre_kind::doubleton_both:  // doubleton row; kept and substituted column, bound code
       m.r(r->index);
       m.c(ind[0]);
       m.c(ind[1]);
       break;
-    case 19:
-    case 21:  // merged columns; two statuses, the partner
+    case pre_kind::duplicate_free:
+    case pre_kind::duplicate_merged:  // merged columns; two statuses, the partner
       m.c(r->index);
       m.c(ind[2]);
       break;
-    case 20:  // column kept as a bound on its row's dual; its rows
+    case pre_kind::dual_bound:  // column kept as a bound on its row's dual; its rows
       m.c(r->index);
       for (int32_t k = 0; k < n; ++k) m.r(ind[k]);
       break;
-    case 22:  // parallel rows; two senses, the partner
+    case pre_kind::parallel_rows:  // parallel rows; two senses, the partner
       m.r(r->index);
       m.r(ind[2]);
       break;
-    case 23: m.c(r->index); break;
-    case 25:  // column linked to a row (or none) and that row's columns
+    case pre_kind::interior_fix: m.c(r->index); break;
+    case pre_kind::slack_column:  // column linked to a row (or none) and that row's columns
       m.c(r->index);
       if (n > 0 && ind[0] >= 0) m.r(ind[0]);
       for (int32_t k = 1; k < n; ++k) m.c(ind[k]);
       break;
-    case 26:
+    case pre_kind::cone_shift:
       if (r->index >= 0) {
         m.c(r->index);
       } else {
@@ -150,7 +150,7 @@ void renumber_record(renumber &m, reductionrec *r) {
         r->index = -j - 1;
       }
       break;
-    case PRE_KIND_AFFINE:
+    case pre_kind::affine:
       m.c(r->index);
       m.c(ind[0]);
       break;
@@ -240,7 +240,7 @@ int pre_compose_records(vntenv *env, vntlp *lp, int *composed) {
     if (c >= rd->ncolsext) continue;
     const double v = code == PRE_COL_FIXED_LB ? qry_unscale_lb(rd, c) : qry_unscale_ub(rd, c);
     reductionrec *rec = nullptr;
-    if (pre_push_reduction_values(p2, 0, &rec, 3, c, 0, 0.0, v, v)) return VNTERR_NO_MEMORY;
+    if (pre_push_reduction_values(p2, 0, &rec, pre_kind::fixed, c, 0, 0.0, v, v)) return VNTERR_NO_MEMORY;
   }
   // The new codes and the grown code arrays.
   const int32_t N = n1 + new_cols, M = m1 + new_rows;

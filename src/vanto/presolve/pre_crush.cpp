@@ -69,7 +69,11 @@ int pre_column_status(presolvestate *ps, detclock *clock) {
   for (int32_t j = 0; j < ps->ncols; ++j) s[j] = j < ps->orig_cols ? ps->col_status[j] : PRE_COL_DUAL;
   const reductionrec **recs = nullptr;
   int64_t n = 0;
-  auto kind_ok = [](int k) { return k == 11 || k == 13 || k == 14 || k == 15 || k == 19 || k == 21 || k == 27; };
+  auto kind_ok = [](pre_kind k) {
+    return k == pre_kind::implied_free || k == pre_kind::free_singleton_lower || k == pre_kind::free_singleton_upper ||
+           k == pre_kind::subst_eq || k == pre_kind::duplicate_free || k == pre_kind::duplicate_merged ||
+           k == pre_kind::subst_ineq;
+  };
   if (oldest_first(ps, kind_ok, &recs, &n)) {
     mem_free(&s);
     return VNTERR_NO_MEMORY;
@@ -83,9 +87,9 @@ int pre_column_status(presolvestate *ps, detclock *clock) {
   for (int64_t q = 0; q < n; ++q) {
     const reductionrec *r = recs[q];
     work += 2 + uint64_t(r->count > 0 ? r->count : 0);
-    if (r->kind == 19 || r->kind == 21) {
+    if (r->kind == pre_kind::duplicate_free || r->kind == pre_kind::duplicate_merged) {
       s[r->index] = PRE_COL_DUAL;
-    } else if (r->kind == 15 || r->kind == 27) {
+    } else if (r->kind == pre_kind::subst_eq || r->kind == pre_kind::subst_ineq) {
       if (any_defined(r, r->count + 3, r->ind[r->count + 2])) s[r->index] = PRE_COL_DUAL;
     } else if (r->count > 3 && any_defined(r, 3, r->count)) {
       s[r->ind[0]] = PRE_COL_DUAL;
@@ -169,9 +173,9 @@ int pre_removed_column_values(vntlp *lp, double *values, detclock *clock) {
   // From the top: the oldest record of a column is written last and wins.
   for (const reductionrec *r = ps->red_stack; r; r = r->next) {
     ++work;
-    if (r->kind == 3) values[r->index] = r->value_b;
-    if (r->kind == 5) values[r->index] = r->value_c;
-    if (r->kind == 8) values[r->ind[0]] = r->value_a / r->val[0];
+    if (r->kind == pre_kind::fixed) values[r->index] = r->value_b;
+    if (r->kind == pre_kind::at_upper) values[r->index] = r->value_c;
+    if (r->kind == pre_kind::singleton_fix) values[r->ind[0]] = r->value_a / r->val[0];
   }
   detclock_charge(clock, work);
   return 0;
@@ -181,7 +185,7 @@ int pre_removed_column_values(vntlp *lp, double *values, detclock *clock) {
 
 namespace {
 
-// The slack that stands for column j = r->index after its kind-27
+// The slack that stands for column j = r->index after its subst_ineq
 // substitution through row ind[1] (pivot a, right-hand side b), from the
 // values w before it: (a x_j + rest - b) / a, rest over the row's other
 // columns (its entry list holds (j, -a) too, passed over here).
@@ -229,7 +233,12 @@ int pre_crush_point(vntenv *env, vntlp *lp, const double *x, double *prex) {
   int st = (w && slack) ? 0 : VNTERR_NO_MEMORY;
   if (!st)
     st = oldest_first(
-        ps, [](int k) { return k == 19 || k == 21 || k == 25 || k == 27; }, &recs, &n);
+        ps,
+        [](pre_kind k) {
+          return k == pre_kind::duplicate_free || k == pre_kind::duplicate_merged || k == pre_kind::slack_column ||
+                 k == pre_kind::subst_ineq;
+        },
+        &recs, &n);
   if (!st) {
     detclock *clock = env_clock(env);
     for (int32_t j = 0; j < d->ncols; ++j) w[j] = x[j];
@@ -243,11 +252,11 @@ int pre_crush_point(vntenv *env, vntlp *lp, const double *x, double *prex) {
     pre_added_column_values(ps, w);
     for (int64_t q = 0; q < n; ++q) {
       const reductionrec *r = recs[q];
-      if (r->kind == 19)
+      if (r->kind == pre_kind::duplicate_free)
         w[r->index] = (w[r->ind[2]] - r->val[1]) / r->val[2] - r->val[0] + w[r->index];
-      else if (r->kind == 21)
+      else if (r->kind == pre_kind::duplicate_merged)
         w[r->index] = w[r->ind[2]] / r->val[2] + w[r->index];
-      else if (r->kind == 27)
+      else if (r->kind == pre_kind::subst_ineq)
         w[r->index] = slack_value(r, w);
       else {
         double v = r->value_a;
@@ -291,7 +300,7 @@ int pre_crush_pi(vntenv *env, vntlp *lp, const double *pi, double *prepi) {
   int st = w ? 0 : VNTERR_NO_MEMORY;
   if (!st)
     st = oldest_first(
-        ps, [](int k) { return k == 22; }, &recs, &n);
+        ps, [](pre_kind k) { return k == pre_kind::parallel_rows; }, &recs, &n);
   if (!st) {
     for (int32_t i = 0; i < m; ++i) w[i] = pi[i];
     for (int64_t q = 0; q < n; ++q) w[recs[q]->index] += w[recs[q]->ind[2]] / recs[q]->val[2];
@@ -312,9 +321,9 @@ void replay_x_oldstyle(const presolvestate *ps, double *x) {
   for (const reductionrec *r = ps->red_stack; r; r = r->next) {
     const int32_t i = r->index, n = r->count;
     switch (r->kind) {
-      case 1:
-      case 2: {
-        const bool lowest = r->kind == 1;
+      case pre_kind::with_rows_up:
+      case pre_kind::with_rows_down: {
+        const bool lowest = r->kind == pre_kind::with_rows_up;
         double best = lowest ? r->value_c : r->value_b, sum = 0;
         for (int32_t k = n - 1; k >= 1; --k) {
           if (r->ind[k] >= 0) {
@@ -329,14 +338,14 @@ void replay_x_oldstyle(const presolvestate *ps, double *x) {
         x[i] = best;
         break;
       }
-      case 3:
-      case 4:
-      case 23: x[i] = r->value_b; break;
-      case 5: x[i] = r->value_c; break;
-      case 8: x[r->ind[0]] = r->value_a / r->val[0]; break;
-      case 11:
-      case 13:
-      case 14: {
+      case pre_kind::fixed:
+      case pre_kind::at_lower:
+      case pre_kind::interior_fix: x[i] = r->value_b; break;
+      case pre_kind::at_upper: x[i] = r->value_c; break;
+      case pre_kind::singleton_fix: x[r->ind[0]] = r->value_a / r->val[0]; break;
+      case pre_kind::implied_free:
+      case pre_kind::free_singleton_lower:
+      case pre_kind::free_singleton_upper: {
         const int32_t j = r->ind[0];
         double s = r->val[2];
         for (int32_t k = 3; k < n; ++k)
@@ -344,17 +353,17 @@ void replay_x_oldstyle(const presolvestate *ps, double *x) {
         x[j] = s / r->val[0];
         break;
       }
-      case 12: x[i] = 0; break;
-      case 15:
-      case 27: {
-        // Kind 27: i's own entry stands for its slack, whose value x[i] holds.
+      case pre_kind::at_zero: x[i] = 0; break;
+      case pre_kind::subst_eq:
+      case pre_kind::subst_ineq: {
+        // subst_ineq: i's own entry stands for its slack, whose value x[i] holds.
         double s = r->val[n + 2];
         for (int32_t k = n + 3; k < r->ind[n + 2]; ++k)
-          if (r->ind[k] != i || r->kind == 27) s -= r->val[k] * x[r->ind[k]];
+          if (r->ind[k] != i || r->kind == pre_kind::subst_ineq) s -= r->val[k] * x[r->ind[k]];
         x[i] = s / r->val[1];
         break;
       }
-      case 19: {
+      case pre_kind::duplicate_free: {
         const double y = x[i];
         if ((y >= 0 && r->ind[0] == 0) || (y < 0 && r->ind[0] == 2)) {
           x[r->ind[2]] = r->val[1];
@@ -365,7 +374,7 @@ void replay_x_oldstyle(const presolvestate *ps, double *x) {
         }
         break;
       }
-      case 21: {
+      case pre_kind::duplicate_merged: {
         const double y = x[i], s = r->val[2], sg = s > 0 ? 1.0 : -1.0;
         if (sg * (r->val[1] / s + r->val[0]) >= sg * y) {
           x[r->ind[2]] = r->val[1];
@@ -376,8 +385,8 @@ void replay_x_oldstyle(const presolvestate *ps, double *x) {
         }
         break;
       }
-      case PRE_KIND_AFFINE: x[i] = r->val[0] * x[r->ind[0]] + r->value_b; break;
-      case 26:
+      case pre_kind::affine: x[i] = r->val[0] * x[r->ind[0]] + r->value_b; break;
+      case pre_kind::cone_shift:
         if (i >= 0)
           x[i] += r->value_a;
         else
@@ -541,31 +550,31 @@ struct crush_step {
 crush_step crush_record(const reductionrec *r) {
   crush_step s;
   switch (r->kind) {
-    case 3:
-    case 4:
-    case 23:
+    case pre_kind::fixed:
+    case pre_kind::at_lower:
+    case pre_kind::interior_fix:
       s.E = r->index;
       s.C = r->value_b;
       break;
-    case 5:
+    case pre_kind::at_upper:
       s.E = r->index;
       s.C = r->value_c;
       break;
-    case 12: s.E = r->index; break;
-    case 8:
+    case pre_kind::at_zero: s.E = r->index; break;
+    case pre_kind::singleton_fix:
       s.E = r->ind[0];
       s.C = r->value_a / r->val[0];
       break;
-    case 11:
-    case 13:
-    case 14:
+    case pre_kind::implied_free:
+    case pre_kind::free_singleton_lower:
+    case pre_kind::free_singleton_upper:
       s.E = r->ind[0];
       s.w = r->val[0];
       s.C = r->val[2] / s.w;
       s.from = 3;
       s.to = r->count;
       break;
-    case PRE_KIND_AFFINE:
+    case pre_kind::affine:
       // x_E = C + s x_q: the row form with divisor -1 and the one term.
       s.E = r->index;
       s.w = -1.0;
@@ -584,9 +593,22 @@ crush_step crush_record(const reductionrec *r) {
   return s;
 }
 
-bool crush_kind(int k) {
-  return k == 3 || k == 4 || k == 5 || k == 8 || k == 11 || k == 12 || k == 13 || k == 14 || k == 15 || k == 23 ||
-         k == 27 || k == PRE_KIND_AFFINE;
+bool crush_kind(pre_kind k) {
+  switch (k) {
+    case pre_kind::fixed:
+    case pre_kind::at_lower:
+    case pre_kind::at_upper:
+    case pre_kind::singleton_fix:
+    case pre_kind::implied_free:
+    case pre_kind::at_zero:
+    case pre_kind::free_singleton_lower:
+    case pre_kind::free_singleton_upper:
+    case pre_kind::subst_eq:
+    case pre_kind::interior_fix:
+    case pre_kind::subst_ineq:
+    case pre_kind::affine: return true;
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -633,9 +655,9 @@ int pre_crush_form(vntenv *env, vntlp *lp, int32_t len, const int32_t *ind, cons
       const crush_step s = crush_record(r);
       const double F = dense[s.E];
       if (!present(F)) continue;
-      // Kind 27: F x_E = F slack + F (C - rest / w), so E keeps its
+      // subst_ineq: F x_E = F slack + F (C - rest / w), so E keeps its
       // coefficient, now on the slack.
-      if (r->kind != 27) dense[s.E] = 0.0;
+      if (r->kind != pre_kind::subst_ineq) dense[s.E] = 0.0;
       if (status[s.E] < -2) --pending;
       offset += F * s.C;
       for (int32_t k = s.from; k < s.to; ++k) {
@@ -702,20 +724,22 @@ int pre_uncrush_form(vntenv *env, vntlp *lp, int32_t len, const int32_t *ind, co
   double offset = 0;
   if (defined > 0 || ps->slack_substitutions > 0) {
     for (const reductionrec *r = ps->red_stack; r; r = r->next) {
-      if (r->kind != 19 && r->kind != 21 && r->kind != 25 && r->kind != 27) continue;
+      if (r->kind != pre_kind::duplicate_free && r->kind != pre_kind::duplicate_merged &&
+          r->kind != pre_kind::slack_column && r->kind != pre_kind::subst_ineq)
+        continue;
       const int32_t i = r->index;
       const double v = dense[i];
       if (!present(v)) continue;
-      if (r->kind == 27) {
+      if (r->kind == pre_kind::subst_ineq) {
         // The slack (a x_i + rest - b) / a in the user's columns.
         const int32_t e = r->count;
         const double a = r->val[1];
         for (int32_t k = e + 3; k < r->ind[e + 2]; ++k)
           if (r->ind[k] != i) add_to(dense, list, &n, r->ind[k], v * r->val[k] / a, UNCRUSH_HOLD);
         offset -= v * r->val[e + 2] / a;
-      } else if (r->kind == 21) {
+      } else if (r->kind == pre_kind::duplicate_merged) {
         add_to(dense, list, &n, r->ind[2], v / r->val[2], UNCRUSH_HOLD);
-      } else if (r->kind == 19) {
+      } else if (r->kind == pre_kind::duplicate_free) {
         const double e = v / r->val[2];
         add_to(dense, list, &n, r->ind[2], e, UNCRUSH_HOLD);
         offset -= r->val[1] * e;

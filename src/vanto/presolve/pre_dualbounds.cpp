@@ -123,7 +123,8 @@ struct dual_bounds {
 
   int fix(int32_t j, bool lower) {
     ++changes;
-    return pre_record_and_fix(env, rec, j, lower ? 4 : 5, lower ? PRE_AT_LOWER : PRE_AT_UPPER);
+    return pre_record_and_fix(env, rec, j, lower ? pre_kind::at_lower : pre_kind::at_upper,
+                              lower ? PRE_AT_LOWER : PRE_AT_UPPER);
   }
 
   // One column of a sweep.

@@ -93,8 +93,8 @@ int apply_choice(vntenv *env, presolvestate *ps, int32_t k, const column_scan &c
   return 0;
 }
 
-// Column k with zero cost removed with every row it is in (kind 1 when
-// unbounded below, 2 when unbounded above); its value comes back from the
+// Column k with zero cost removed with every row it is in (with_rows_up
+// when unbounded below, with_rows_down when unbounded above); its value comes back from the
 // rows at unpresolve.
 int remove_with_rows(vntenv *env, presolvestate *ps, int32_t k, bool open_above) {
   int64_t n = 1;
@@ -106,7 +106,9 @@ int remove_with_rows(vntenv *env, presolvestate *ps, int32_t k, bool open_above)
   {
     reductionrec *r;
     const double l = ps->lb[k] <= -INF ? -PRE_REC_INF : ps->lb[k], u = ps->ub[k] >= INF ? PRE_REC_INF : ps->ub[k];
-    if (pre_push_reduction_values(ps, int(n), &r, open_above ? 2 : 1, k, 0, ps->obj[k], l, u)) return VNTERR_NO_MEMORY;
+    if (pre_push_reduction_values(ps, int(n), &r, open_above ? pre_kind::with_rows_down : pre_kind::with_rows_up, k, 0,
+                                  ps->obj[k], l, u))
+      return VNTERR_NO_MEMORY;
     int32_t w = 0;
     r->ind[w] = open_above ? -1 : -2;
     r->val[w++] = 0.0;
@@ -166,7 +168,7 @@ int dual_fix_column(vntenv *env, presolvestate *ps, const char *work_sense, int3
   const bool r3 = ps->reduce == 3 && c.nE == 0;
   if (s > ZTOL) {
     if (c.down.n == 0) {
-      if (l > -INF && !down_lock) return pre_record_and_fix(env, ps, k, 4, PRE_AT_LOWER);
+      if (l > -INF && !down_lock) return pre_record_and_fix(env, ps, k, pre_kind::at_lower, PRE_AT_LOWER);
       return 0;
     }
     if (c.down.n == 1 && r3 && !down_lock) return apply_choice(env, ps, k, c, DOWN_CHOICE);
@@ -174,7 +176,7 @@ int dual_fix_column(vntenv *env, presolvestate *ps, const char *work_sense, int3
   }
   if (s < -ZTOL) {
     if (c.up.n == 0) {
-      if (u < INF && !up_lock) return pre_record_and_fix(env, ps, k, 5, PRE_AT_UPPER);
+      if (u < INF && !up_lock) return pre_record_and_fix(env, ps, k, pre_kind::at_upper, PRE_AT_UPPER);
       return 0;
     }
     if (c.up.n == 1 && r3 && !up_lock) return apply_choice(env, ps, k, c, UP_CHOICE);
@@ -188,13 +190,13 @@ int dual_fix_column(vntenv *env, presolvestate *ps, const char *work_sense, int3
     return 0;
   }
   if (c.up.n == 0 && c.down.n > 0) {
-    if (!up_lock) return pre_record_and_fix(env, ps, k, 5, PRE_AT_UPPER);
+    if (!up_lock) return pre_record_and_fix(env, ps, k, pre_kind::at_upper, PRE_AT_UPPER);
     return 0;
   }
   if (c.down.n == 0) {
     if (l > -INF) {
-      if (c.up.n > 0) return down_lock ? 0 : pre_record_and_fix(env, ps, k, 4, PRE_AT_LOWER);
-      return up_lock ? 0 : pre_record_and_fix(env, ps, k, 5, PRE_AT_UPPER);
+      if (c.up.n > 0) return down_lock ? 0 : pre_record_and_fix(env, ps, k, pre_kind::at_lower, PRE_AT_LOWER);
+      return up_lock ? 0 : pre_record_and_fix(env, ps, k, pre_kind::at_upper, PRE_AT_UPPER);
     }
     if (may_remove && !down_lock) return remove_with_rows(env, ps, k, false);
     return 0;

@@ -210,7 +210,7 @@ int pre_dual_formulation_bounds(vntenv *env, presolvestate *ps) {
         ps->dual_lo[row] = ratio;
         changed = true;
       }
-      const int kind = changed ? 20 : (u == 0.0 ? 5 : 4);
+      const pre_kind kind = changed ? pre_kind::dual_bound : (u == 0.0 ? pre_kind::at_upper : pre_kind::at_lower);
       const int pos = u == 0.0 ? PRE_AT_UPPER : PRE_AT_LOWER;
       if (int st = pre_push_reduction(ps, j, kind, ps->col_len[j], ps->obj[j], l, u, pos, env_clock(env))) return st;
       if (int st = pre_fix_column(env, ps, j, pos)) return st;

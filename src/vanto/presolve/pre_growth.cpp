@@ -202,7 +202,7 @@ int pre_push_row_column_link(presolvestate *ps, int32_t r, int32_t u, detclock *
       rec->ind[w] = j;
       rec->val[w++] = factor * ps->row_val[p];
     }
-  rec->kind = 25;
+  rec->kind = pre_kind::slack_column;
   rec->index = u;
   rec->count = w;
   rec->value_a = r >= 0 ? ps->rhs[r] : 0.0;

@@ -63,12 +63,12 @@ struct pre_column_groups {
 // equality row (PARALLEL_COL_AGG: 2..4 also substitute the new column
 // into other rows). 0, 1001 or a status of the compaction or record push.
 int pre_aggregate_column_groups(vntenv *env, presolvestate *ps, const pre_column_groups *groups);
-// Records row q merged into row p = e q (kind 22; p's sense before the
+// Records row q merged into row p = e q (parallel_rows; p's sense before the
 // merge). 0 or 1001.
 int pre_push_row_pair(presolvestate *ps, int32_t p, int32_t q, double e);
-// Records two columns merged into `first` (kind 21) or made into one free
-// column (kind 19) and gives both the status -5. 0 or 1001.
-int pre_push_column_pair(presolvestate *ps, int kind, int32_t first, int32_t first_code, int32_t second,
+// Records two columns merged into `first` (duplicate_merged) or made into one free
+// column (duplicate_free) and gives both the status -5. 0 or 1001.
+int pre_push_column_pair(presolvestate *ps, pre_kind kind, int32_t first, int32_t first_code, int32_t second,
                          int32_t second_code, double ratio, double first_value, double second_value);
 
 // Dual fixing of single columns (pass step). 0, 1001, 1101 or a status of
@@ -100,7 +100,7 @@ int pre_grow_columns(presolvestate *ps, int32_t k, detclock *clock);
 // Appends k empty columns of one type, cost and bounds, named "x%lld".
 // 0, 1001 or 1012 (no column added).
 int pre_add_columns(presolvestate *ps, int32_t k, char type, detclock *clock, double cost, double lower, double upper);
-// Records that column u stands for the slack of row r (kind 25). 0 or 1001.
+// Records that column u stands for the slack of row r (slack_column). 0 or 1001.
 int pre_push_row_column_link(presolvestate *ps, int32_t r, int32_t u, detclock *clock, double factor);
 // Turns the recorded range pairs into ranged equality rows with a new
 // range column each. 0, 1001, 1012 or 1101.

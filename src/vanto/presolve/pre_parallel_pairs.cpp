@@ -50,9 +50,9 @@ int remove_row(vntenv *env, presolvestate *ps, int32_t r) {
 
 // ---- duplicate columns ----
 
-// A fix of one column at a position (kind 4, 5 or 12 by position).
+// A fix of one column at a position (at_lower, at_upper or at_zero by position).
 int fix_at(vntenv *env, presolvestate *ps, int32_t j, int pos) {
-  static constexpr int kind_of[3] = {4, 5, 12};
+  static constexpr pre_kind kind_of[3] = {pre_kind::at_lower, pre_kind::at_upper, pre_kind::at_zero};
   return pre_record_and_fix(env, ps, j, kind_of[pos], pos);
 }
 
@@ -117,14 +117,15 @@ int dominated(column_pair &c) {
   return fix_at(c.env, ps, fix, pos);
 }
 
-// Bound merge: h's range joins g's and h leaves the matrix (kind 21).
+// Bound merge: h's range joins g's and h leaves the matrix (duplicate_merged).
 int bound_merge(column_pair &c) {
   presolvestate *ps = c.ps;
   const int32_t g = c.g, h = c.h;
   const double J = c.J;
   const double lg0 = ps->lb[g], ug0 = ps->ub[g], lh0 = ps->lb[h], uh0 = ps->ub[h];
   const int code = J > 0 ? 2 : 0;
-  if (int st = pre_push_column_pair(ps, 21, g, code, h, 0, J, J > 0 ? ug0 : lg0, lh0)) return st;
+  if (int st = pre_push_column_pair(ps, pre_kind::duplicate_merged, g, code, h, 0, J, J > 0 ? ug0 : lg0, lh0))
+    return st;
   ps->lb[g] = J > 0 ? lg0 + lh0 / J : lg0 + uh0 / J;
   ps->ub[g] = J > 0 ? ug0 + uh0 / J : ug0 + lh0 / J;
   for (int64_t k = ps->col_beg[h]; k < ps->col_end[h]; ++k) {
@@ -140,13 +141,13 @@ int bound_merge(column_pair &c) {
 }
 
 // Free-column merge: h leaves at its finite bound, g is shifted by its
-// finite bound and becomes free (kind 19).
+// finite bound and becomes free (duplicate_free).
 int free_merge(column_pair &c, bool g_lower, bool h_lower) {
   presolvestate *ps = c.ps;
   const int32_t g = c.g, h = c.h;
   const double bg = g_lower ? ps->lb[g] : ps->ub[g], bh = h_lower ? ps->lb[h] : ps->ub[h];
   const int cg = g_lower ? 0 : 2, ch = h_lower ? 0 : 2;
-  if (int st = pre_push_column_pair(ps, 19, g, cg, h, ch, c.J, bg, bh)) return st;
+  if (int st = pre_push_column_pair(ps, pre_kind::duplicate_free, g, cg, h, ch, c.J, bg, bh)) return st;
   if (int st = pre_fix_column(c.env, ps, h, ch / 2)) return st;
   (g_lower ? ps->lb[g] : ps->ub[g]) = g_lower ? -INF : INF;
   uint64_t work = 1;
@@ -362,7 +363,7 @@ int pre_duplicate_column_pair(vntenv *env, presolvestate *ps, const int64_t *beg
   return general_rules(c);
 }
 
-int pre_push_column_pair(presolvestate *ps, int kind, int32_t first, int32_t first_code, int32_t second,
+int pre_push_column_pair(presolvestate *ps, pre_kind kind, int32_t first, int32_t first_code, int32_t second,
                          int32_t second_code, double ratio, double first_value, double second_value) {
   reductionrec *r = nullptr;
   if (pre_push_reduction_values(ps, 3, &r, kind, first, 3, 0, 0, 0)) return VNTERR_NO_MEMORY;
@@ -379,7 +380,7 @@ int pre_push_column_pair(presolvestate *ps, int kind, int32_t first, int32_t fir
 
 int pre_push_row_pair(presolvestate *ps, int32_t p, int32_t q, double e) {
   reductionrec *r;
-  if (pre_push_reduction_values(ps, 3, &r, 22, p, 3, 0, 0, 0)) return VNTERR_NO_MEMORY;
+  if (pre_push_reduction_values(ps, 3, &r, pre_kind::parallel_rows, p, 3, 0, 0, 0)) return VNTERR_NO_MEMORY;
   r->ind[0] = int32_t(ps->sense[p]);
   r->ind[1] = int32_t(ps->sense[q]);
   r->ind[2] = q;

@@ -73,14 +73,14 @@ void pre_relax_column_bound(presolvestate *rec, int32_t j, int upper, detclock *
 // ---- rows and columns ---------------------------------------------------------
 
 // Settles column j: crossed bounds give 1101; a fixed column is recorded
-// (kind 3) and fixed; an empty column under dual reductions is fixed at the
-// bound its cost points to (kinds 4, 5), at zero (kind 12), or proven dual
-// infeasible (1101). The rule of columns emptied by a row removal and of the
+// (fixed) and fixed; an empty column under dual reductions is fixed at the
+// bound its cost points to (at_lower, at_upper), at zero (at_zero), or
+// proven dual infeasible (1101). The rule of columns emptied by a row removal and of the
 // fixed and empty column pass.
 int pre_settle_column(vntenv *env, presolvestate *rec, int32_t j);
 // Records column j leaving at a position (LP stack kind, or the primal
 // stack in MIP mode) and takes it out of the problem with pre_fix_column.
-int pre_record_and_fix(vntenv *env, presolvestate *rec, int32_t j, int kind, int pos);
+int pre_record_and_fix(vntenv *env, presolvestate *rec, int32_t j, pre_kind kind, int pos);
 // Removes row r from the matrix given (normally the record's row-wise copy);
 // with settle set, every column it empties goes through pre_settle_column.
 int pre_remove_row(vntenv *env, presolvestate *rec, const int64_t *row_beg, const int64_t *row_end,
@@ -99,8 +99,8 @@ constexpr int32_t PRE_LOCK_ANY = 0x3ffff;
 constexpr int32_t PRE_LOCK_GROUPED = 0x80000;
 constexpr int32_t PRE_LOCK_AGGREGATE = 0x40000;
 
-// Redundant, infeasible and forcing rows of the pass (kinds 9, 10 and the
-// column kinds 4, 5). 0, 1101 or a failed push.
+// Redundant, infeasible and forcing rows of the pass (forcing_min,
+// forcing_max and the column kinds at_lower, at_upper). 0, 1101 or a failed push.
 int pre_forcing_rows(vntenv *env, presolvestate *rec);
 // True when every entry of [beg, end) whose column is active has a
 // magnitude of at least max(tol, 1e-6) (in MIP mode also times the column's
@@ -108,8 +108,8 @@ int pre_forcing_rows(vntenv *env, presolvestate *rec);
 bool pre_forcing_coefficients_ok(int64_t beg, int64_t end, const int32_t *col_ind, const double *val,
                                  const int32_t *col_len, const double *lb, double tol, const double *ub, int mip,
                                  detclock *clock);
-// Rows with one active entry become bounds of their column (kinds 6, 7, 8)
-// or go as redundant. 0, 1101 or a failed push.
+// Rows with one active entry become bounds of their column (singleton_lower,
+// singleton_upper, singleton_fix) or go as redundant. 0, 1101 or a failed push.
 int pre_singleton_rows(vntenv *env, presolvestate *rec);
 
 // Moves the lower (upper == 0) or upper bound of column j to newv and keeps
@@ -141,14 +141,15 @@ int pre_propagate_infinite_bounds(presolvestate *rec, double *ub_out, double *lb
 int pre_tighten_column_bounds(vntenv *env, presolvestate *rec, int32_t j, int32_t row, int tight, int *changed,
                               double b, double c);
 
-// Column singletons: free ones in equality rows substituted (kinds 13, 14),
-// implied-free ones removed with their row (kind 11).
+// Column singletons: free ones in equality rows substituted
+// (free_singleton_lower, free_singleton_upper), implied-free ones removed
+// with their row (implied_free).
 int pre_free_column_singletons(vntenv *env, presolvestate *rec);
 int pre_implied_free_singletons(vntenv *env, presolvestate *rec, int mode, const double *lb, const double *ub);
 int pre_singleton_columns(vntenv *env, presolvestate *rec);
 
 // Dual bounds of the rows from their senses and column singletons; columns
-// fixed by the sign of their reduced cost (kinds 4, 5), inequality rows
+// fixed by the sign of their reduced cost (at_lower, at_upper), inequality rows
 // whose dual cannot vanish made equalities. 0 or 1101.
 int pre_dual_bound_reductions(vntenv *env, presolvestate *rec);
 // Linearly dependent equality rows: removed when consistent within

@@ -34,16 +34,18 @@ row_scan pass_rows(const presolvestate *rec, int32_t total) {
   return s;
 }
 
-// A forcing row: its row record (kind 9 at the minimum, 10 at the maximum)
+// A forcing row: its row record (forcing_min or forcing_max)
 // first, then each active column fixed at the bound that attains the
-// activity bound (kinds 4 and 5).
+// activity bound (at_lower, at_upper).
 int force_row(vntenv *env, presolvestate *rec, int32_t i, bool at_min) {
   const int64_t b = rec->row_beg[i], e = rec->row_end[i];
   if (!rec->mip) {
     int32_t k = 0;
     for (int64_t p = b; p < e; ++p) k += rec->col_len[rec->col_ind[p]] > 0;
     reductionrec *r = nullptr;
-    if (int st = pre_push_reduction_values(rec, k, &r, at_min ? 9 : 10, i, k, rec->rhs[i], 0.0, 0.0)) return st;
+    if (int st = pre_push_reduction_values(rec, k, &r, at_min ? pre_kind::forcing_min : pre_kind::forcing_max, i, k,
+                                           rec->rhs[i], 0.0, 0.0))
+      return st;
     int32_t n = 0;
     for (int64_t p = b; p < e; ++p) {
       if (rec->col_len[rec->col_ind[p]] <= 0) continue;
@@ -56,7 +58,7 @@ int force_row(vntenv *env, presolvestate *rec, int32_t i, bool at_min) {
     // cost stays whole in the map back rather than in the split parts.
     if (rec->cone_stages) {
       reductionrec *m = nullptr;
-      if (int st = pre_push_reduction_values(rec, k, &m, 33, i, k, 0.0, 0.0, 0.0)) return st;
+      if (int st = pre_push_reduction_values(rec, k, &m, pre_kind::forcing_split, i, k, 0.0, 0.0, 0.0)) return st;
       for (int32_t t = 0; t < n; ++t) {
         const int32_t j = r->ind[t];
         const bool to_lower = (r->val[t] > 0) == at_min;
@@ -72,7 +74,9 @@ int force_row(vntenv *env, presolvestate *rec, int32_t i, bool at_min) {
     if (rec->col_len[j] <= 0) continue;
     // The minimum takes a positive entry's column to its lower bound.
     const bool lower = (rec->row_val[p] > 0) == at_min;
-    if (int st = pre_record_and_fix(env, rec, j, lower ? 4 : 5, lower ? PRE_AT_LOWER : PRE_AT_UPPER)) return st;
+    if (int st = pre_record_and_fix(env, rec, j, lower ? pre_kind::at_lower : pre_kind::at_upper,
+                                    lower ? PRE_AT_LOWER : PRE_AT_UPPER))
+      return st;
   }
   rec->row_len[i] = -1;
   ++rec->rows_removed;
@@ -222,18 +226,17 @@ int pre_singleton_rows(vntenv *env, presolvestate *rec) {
       nl = std::ceil(nl - e);
       nu = std::floor(nu + e);
     }
-    int kind = 0;
-    if (nl > l + PRE_ZERO)
-      kind = nu < u - PRE_ZERO ? 8 : 6;
-    else if (nu < u - PRE_ZERO)
-      kind = 7;
-    if (kind == 0) {
+    const bool raises_lower = nl > l + PRE_ZERO, lowers_upper = nu < u - PRE_ZERO;
+    if (!raises_lower && !lowers_upper) {
       // Weaker than the column's own bounds: a redundant row.
       if (int st = pre_remove_row(env, rec, rec->row_beg, rec->row_end, rec->col_ind, rec->row_len, rec->col_len, i, 1))
         return st;
       if (int st = pre_settle_column(env, rec, j)) return st;
       continue;
     }
+    const pre_kind kind = !raises_lower  ? pre_kind::singleton_upper
+                          : lowers_upper ? pre_kind::singleton_fix
+                                         : pre_kind::singleton_lower;
     int st = 0;
     if (!rec->mip) {
       reductionrec *r = nullptr;

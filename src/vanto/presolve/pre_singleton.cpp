@@ -77,10 +77,11 @@ int32_t entry_of(const presolvestate *rec, int32_t j, double *a) {
 
 bool added_row(const presolvestate *rec, int32_t r) { return r >= rec->nrows - rec->rows_added; }
 
-// The record of a column singleton j of row r taken out (kinds 11, 13,
-// 14): (j, a), (-1, cost times the objective sense), (-1, rhs), then the
+// The record of a column singleton j of row r taken out (implied_free,
+// free_singleton_lower, free_singleton_upper): (j, a), (-1, cost times the objective sense), (-1, rhs), then the
 // row's other active columns. 0 or 1001.
-int push_column_singleton(presolvestate *rec, int32_t j, int kind, int32_t r, double a, double c, detclock *clock) {
+int push_column_singleton(presolvestate *rec, int32_t j, pre_kind kind, int32_t r, double a, double c,
+                          detclock *clock) {
   rec->row_status[r] = PRE_ROW_SUBST;
   bool dual_partner = rec->col_status[j] == PRE_COL_DUAL;
   const int32_t n = rec->row_len[r] + 2;
@@ -145,14 +146,14 @@ int pre_free_column_singletons(vntenv *env, presolvestate *rec) {
     const double l = rec->lb[j], u = rec->ub[j];
     if (l <= -INF && u >= INF) continue;  // free: the implied-free step takes it
     if (rec->mip && rec->ctype && rec->ctype[j] != 'C' && rec->ctype[j] != 'c') continue;
-    int kind = 14;
+    pre_kind kind = pre_kind::free_singleton_upper;
     if (u >= INF) {
-      kind = 13;
+      kind = pre_kind::free_singleton_lower;
     } else if (l > -INF) {
       double ilo, ihi;
       pre_implied_column_bounds(rec, j, 'C', rec->lb, rec->ub, &ilo, &ihi, 0, clock);
       if (u > ihi - IMPLIED_TOL)
-        kind = 13;
+        kind = pre_kind::free_singleton_lower;
       else if (l >= ilo + IMPLIED_TOL)
         continue;
     }
@@ -164,8 +165,9 @@ int pre_free_column_singletons(vntenv *env, presolvestate *rec) {
       rec->obj[j] = 0;
     }
     if (int st = push_column_singleton(rec, j, kind, r, a, cost, clock)) return st;
-    if (int st = pre_fix_column(env, rec, j, kind == 13 ? PRE_AT_LOWER : PRE_AT_UPPER)) return st;
-    rec->sense[r] = (kind == 13 ? a : -a) > 0 ? 'L' : 'G';
+    if (int st = pre_fix_column(env, rec, j, kind == pre_kind::free_singleton_lower ? PRE_AT_LOWER : PRE_AT_UPPER))
+      return st;
+    rec->sense[r] = (kind == pre_kind::free_singleton_lower ? a : -a) > 0 ? 'L' : 'G';
   }
   detclock_charge(clock, work);
   return 0;
@@ -203,7 +205,7 @@ int pre_implied_free_singletons(vntenv *env, presolvestate *rec, int mode, const
     if (l > -INF || u < INF) continue;
     if (rec->mip && rec->ctype && rec->ctype[j] != 'C' && rec->ctype[j] != 'c') continue;
     move_cost(rec, j, r, a, clock);
-    if (int st = push_column_singleton(rec, j, 11, r, a, c, clock)) return st;
+    if (int st = push_column_singleton(rec, j, pre_kind::implied_free, r, a, c, clock)) return st;
     rec->obj_offset += rec->obj[j] / a * rec->rhs[r];
     rec->obj[j] = 0;
     rec->col_len[j] = -1;

@@ -70,8 +70,8 @@ void *pool_take_slot(presolvestate *ps, size_t slot_size, int n, int32_t **ind, 
 }
 
 // Fills the fields of an LP-stack record and pushes it.
-void push_record(presolvestate *ps, reductionrec *r, int kind, int index, int count, double value_a, double value_b,
-                 double value_c) {
+void push_record(presolvestate *ps, reductionrec *r, pre_kind kind, int index, int count, double value_a,
+                 double value_b, double value_c) {
   r->kind = kind;
   r->index = index;
   r->count = count;
@@ -133,8 +133,8 @@ reductionrec *pre_alloc_reduction(presolvestate *ps, int n) {
   return r;
 }
 
-int pre_push_reduction(presolvestate *ps, int index, int kind, int n, double cost, double lower_or_value, double upper,
-                       int bound_choice, detclock *clock) {
+int pre_push_reduction(presolvestate *ps, int index, pre_kind kind, int n, double cost, double lower_or_value,
+                       double upper, int bound_choice, detclock *clock) {
   reductionrec *r = pre_alloc_reduction(ps, n);
   if (!r) return VNTERR_NO_MEMORY;
   if (bound_choice >= 0 && bound_choice <= 2 && ps->col_status[index] != PRE_COL_DUAL) {
@@ -169,12 +169,13 @@ int pre_push_reduction(presolvestate *ps, int index, int kind, int n, double cos
   // index, complemented when its flag is clear, and its working bounds),
   // which the map back reads to keep the column's reduced cost apart from
   // the cone's share; the cone record keeps the value it left at.
-  if (ps->cone_stages && kind >= 3 && kind <= 5) {
-    const double left = kind == 5 ? upper : lower_or_value;
+  if (ps->cone_stages && (kind == pre_kind::fixed || kind == pre_kind::at_lower || kind == pre_kind::at_upper)) {
+    const double left = kind == pre_kind::at_upper ? upper : lower_or_value;
     const int flag = ps->cone_stages->cone_member(ps, index, nullptr);
     if (flag >= 0) {
       reductionrec *m = nullptr;
-      if (pre_push_reduction_values(ps, 0, &m, 32, flag ? index : ~index, 0, 0.0, ps->lb[index], ps->ub[index]))
+      if (pre_push_reduction_values(ps, 0, &m, pre_kind::cone_marker, flag ? index : ~index, 0, 0.0, ps->lb[index],
+                                    ps->ub[index]))
         return VNTERR_NO_MEMORY;
       ps->cone_stages->cone_member(ps, index, &left);
     }
@@ -182,7 +183,7 @@ int pre_push_reduction(presolvestate *ps, int index, int kind, int n, double cos
   return 0;
 }
 
-int pre_push_reduction_values(presolvestate *ps, int n, reductionrec **out, int kind, int index, int count,
+int pre_push_reduction_values(presolvestate *ps, int n, reductionrec **out, pre_kind kind, int index, int count,
                               double value_a, double value_b, double value_c) {
   reductionrec *r = pre_alloc_reduction(ps, n);
   *out = r;
@@ -207,15 +208,16 @@ int pre_push_fixed_column(presolvestate *ps, int col, double value) {
       }
     }
   }
-  // Every fixed column leaves a record with its value (kind 3, no entries):
+  // Every fixed column leaves a record with its value (fixed, no entries):
   // the replay of older records that compute other columns from rows needs
   // the value in its place on the stack.
   reductionrec *r = nullptr;
-  if (pre_push_reduction_values(ps, 0, &r, 3, col, 0, ps->obj[col], value, value)) return VNTERR_NO_MEMORY;
+  if (pre_push_reduction_values(ps, 0, &r, pre_kind::fixed, col, 0, ps->obj[col], value, value))
+    return VNTERR_NO_MEMORY;
   return 0;
 }
 
 int pre_push_interior_fix(presolvestate *ps, int j, double value, double reduced_cost) {
   reductionrec *r = nullptr;
-  return pre_push_reduction_values(ps, 0, &r, 23, j, 0, reduced_cost, value, value);
+  return pre_push_reduction_values(ps, 0, &r, pre_kind::interior_fix, j, 0, reduced_cost, value, value);
 }

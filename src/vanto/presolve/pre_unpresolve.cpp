@@ -49,7 +49,7 @@ double record_dj(const replay &w, const reductionrec *r) {
   return d;
 }
 
-// Kinds 1 and 2: a column removed toward its upper (kind 1) or lower
+// with_rows_up, with_rows_down: a column removed toward its upper or lower
 // bound by dual fixing; each of its rows may stop it first.
 void free_column(const replay &w, const reductionrec *r, bool toward_upper) {
   const int32_t R = r->index;
@@ -82,31 +82,31 @@ void free_column(const replay &w, const reductionrec *r, bool toward_upper) {
   }
 }
 
-// Kinds 3, 4, 5 and 12: a removed column at its value.
+// fixed, at_lower, at_upper, at_zero: a removed column at its value.
 void removed_column(const replay &w, const reductionrec *r) {
   const int32_t R = r->index;
   switch (r->kind) {
-    case 3: w.x[R] = r->value_b; break;
-    case 4: w.x[R] = r->value_b; break;
-    case 5: w.x[R] = r->value_c; break;
+    case pre_kind::fixed: w.x[R] = r->value_b; break;
+    case pre_kind::at_lower: w.x[R] = r->value_b; break;
+    case pre_kind::at_upper: w.x[R] = r->value_c; break;
     default: w.x[R] = 0.0; break;
   }
   double d = 0;
   if (w.duals && w.split()) {
     // The amount goes to the part its sign (and the bound) says.
     d = record_dj(w, r);
-    if (r->kind == 12) {
+    if (r->kind == pre_kind::at_zero) {
       if (d > ZTOL)
         w.djp[R] = d;
       else if (d < -ZTOL)
         w.djm[R] = d;
-    } else if (d < (r->kind == 5 ? ZTOL : -ZTOL)) {
+    } else if (d < (r->kind == pre_kind::at_upper ? ZTOL : -ZTOL)) {
       w.djm[R] += d;
-    } else if (r->kind == 3 && std::fabs(d) <= ZTOL) {
+    } else if (r->kind == pre_kind::fixed && std::fabs(d) <= ZTOL) {
       // A zero amount of a fixed column is dropped.
     } else {
-      const bool marked = w.prev && w.prev->kind == 32 && w.prev->index == R;
-      const double b = r->kind == 5 ? r->value_c : r->value_b;
+      const bool marked = w.prev && w.prev->kind == pre_kind::cone_marker && w.prev->index == R;
+      const double b = r->kind == pre_kind::at_upper ? r->value_c : r->value_b;
       if (std::fabs(b) <= ZTOL && !marked)
         w.dj[R] += d;
       else
@@ -114,22 +114,22 @@ void removed_column(const replay &w, const reductionrec *r) {
     }
   } else if (w.duals) {
     d = record_dj(w, r);
-    if (r->kind == 12)
+    if (r->kind == pre_kind::at_zero)
       w.dj[R] = d;
     else
       w.dj[R] += d;
   }
   if (!w.statuses) return;
   switch (r->kind) {
-    case 3: w.cstat[R] = w.dj[R] >= -w.epopt ? VSTAT_LOWER : VSTAT_UPPER; break;
-    case 4: w.cstat[R] = VSTAT_LOWER; break;
-    case 5: w.cstat[R] = VSTAT_UPPER; break;
+    case pre_kind::fixed: w.cstat[R] = w.dj[R] >= -w.epopt ? VSTAT_LOWER : VSTAT_UPPER; break;
+    case pre_kind::at_lower: w.cstat[R] = VSTAT_LOWER; break;
+    case pre_kind::at_upper: w.cstat[R] = VSTAT_UPPER; break;
     default: w.cstat[R] = VSTAT_FREE; break;
   }
 }
 
-// Kinds 6 and 7: a singleton row R turned into a lower (6) or upper (7)
-// bound of its column; the row takes the bound's place when the column is
+// singleton_lower, singleton_upper: a singleton row R turned into a lower
+// or upper bound of its column; the row takes the bound's place when the column is
 // nonbasic at that bound.
 void singleton_bound(const replay &w, const vntlp *lp, const presolvestate *rec, const reductionrec *r, bool lower) {
   const int32_t R = r->index, j = r->ind[0];
@@ -163,7 +163,7 @@ void singleton_bound(const replay &w, const vntlp *lp, const presolvestate *rec,
   }
 }
 
-// Kind 8: an equality singleton row fixing its column.
+// singleton_fix: an equality singleton row fixing its column.
 void singleton_fix(const replay &w, const reductionrec *r) {
   const int32_t R = r->index, j = r->ind[0];
   w.x[j] = r->value_a / r->val[0];
@@ -197,13 +197,14 @@ template <class Cost> int32_t forcing_ratio(const reductionrec *r, bool at_min, 
   return chosen;
 }
 
-// Kinds 9 and 10 in split mode, after their kind-33 companion: the
+// forcing_min, forcing_max in split mode, after their forcing_split
+// companion: the
 // candidate reduced cost of an entry is its two parts, and its whole
 // reduced cost too for an entry the companion marks (a column whose amount
 // went there); the adjusted amounts go back by their signs.
 void forcing_row_split(const replay &w, presolvestate *rec, const reductionrec *r, bool at_min) {
   const reductionrec *m = w.prev;
-  if (!m || m->kind != 33 || m->index != r->index || m->count != r->count) {
+  if (!m || m->kind != pre_kind::forcing_split || m->index != r->index || m->count != r->count) {
     rec->cone_inexact = 1;
     return;
   }
@@ -227,7 +228,7 @@ void forcing_row_split(const replay &w, presolvestate *rec, const reductionrec *
   }
 }
 
-// Kinds 9 and 10: a forcing row at its minimum (9) or maximum (10)
+// forcing_min, forcing_max: a forcing row at its minimum or maximum
 // activity; the row's dual is the ratio that makes one column's reduced
 // cost zero and leaves the others with the signs of their bounds.
 void forcing_row(const replay &w, presolvestate *rec, const reductionrec *r, bool at_min) {
@@ -256,14 +257,15 @@ void forcing_row(const replay &w, presolvestate *rec, const reductionrec *r, boo
   for (int32_t k = 0; k < r->count; ++k) w.dj[r->ind[k]] -= ratio * r->val[k];
 }
 
-// x of the singleton column of kinds 11, 13, 14 from its row.
+// x of the singleton column of implied_free, free_singleton_lower and
+// free_singleton_upper from its row.
 void singleton_value(const replay &w, const reductionrec *r) {
   double sum = r->val[2];
   for (int32_t k = 3; k < r->count; ++k) sum -= r->val[k] * w.x[r->ind[k]];
   w.x[r->ind[0]] = sum / r->val[0];
 }
 
-// Kind 11: an implied-free column singleton removed with its row.
+// implied_free: an implied-free column singleton removed with its row.
 void implied_free(const replay &w, const reductionrec *r) {
   const int32_t R = r->index, j = r->ind[0];
   if (w.statuses) {
@@ -277,8 +279,9 @@ void implied_free(const replay &w, const reductionrec *r) {
   singleton_value(w, r);
 }
 
-// Kinds 13 and 14: a free column singleton substituted out of an equality
-// row that stayed as an inequality keeping its lower (13) or upper bound.
+// free_singleton_lower, free_singleton_upper: a free column singleton
+// substituted out of an equality row that stayed as an inequality keeping
+// its lower or upper bound.
 void substituted_singleton(const replay &w, const reductionrec *r, bool keeps_lower) {
   const int32_t R = r->index, j = r->ind[0];
   if (w.statuses) {
@@ -292,14 +295,14 @@ void substituted_singleton(const replay &w, const reductionrec *r, bool keeps_lo
   }
 }
 
-// Kinds 19 and 21: duplicate columns R and g merged into R.
+// duplicate_free, duplicate_merged: duplicate columns R and g merged into R.
 void duplicate_columns(const replay &w, const reductionrec *r) {
   const int32_t R = r->index, g = r->ind[2];
   const double s = r->val[2];
   if (w.duals) w.dj[g] = w.dj[R] / s;
   const double y = w.x[R];
   const bool st = w.statuses;
-  if (r->kind == 19) {
+  if (r->kind == pre_kind::duplicate_free) {
     // A free merged column nonbasic at zero puts both columns at their
     // bounds; one with a value (superbasic, or an interior point) splits it.
     if (st && w.cstat[R] == VSTAT_FREE && y == 0.0) {
@@ -337,7 +340,7 @@ void duplicate_columns(const replay &w, const reductionrec *r) {
   }
 }
 
-// Kind 20: a column singleton kept as a bound on its row's dual.
+// dual_bound: a column singleton kept as a bound on its row's dual.
 void dual_bound_column(const replay &w, const reductionrec *r) {
   const int32_t R = r->index, row = r->ind[0];
   const double a = r->val[0];
@@ -367,7 +370,7 @@ void dual_bound_column(const replay &w, const reductionrec *r) {
   }
 }
 
-// Kind 22: parallel rows R and q merged; the dual goes back to q when its
+// parallel_rows: parallel rows R and q merged; the dual goes back to q when its
 // sign belongs to q's side.
 void parallel_rows(const replay &w, const reductionrec *r) {
   if (!w.duals) return;
@@ -385,10 +388,10 @@ void parallel_rows(const replay &w, const reductionrec *r) {
   }
 }
 
-// Kinds 15 and 27: column R substituted out through row ind[1] by the
+// subst_eq, subst_ineq: column R substituted out through row ind[1] by the
 // aggregator; entries 2 .. n+1 the column's other rows, entry n+2 the end
 // position and the row's right-hand side, then the row's other columns.
-// Kind 27 (an inequality row) also lists (R, -a): R stayed as the row's
+// subst_ineq (an inequality row) also lists (R, -a): R stayed as the row's
 // slack, whose value x[R] holds, and x_R = (b - rest + a * slack) / a.
 void substituted_column(const replay &w, const reductionrec *r) {
   const int32_t R = r->index, n = r->count, row = r->ind[1];
@@ -396,7 +399,7 @@ void substituted_column(const replay &w, const reductionrec *r) {
   const int32_t end = r->ind[n + 2];
   double sum = r->val[n + 2];
   for (int32_t k = n + 3; k < end; ++k)
-    if (r->ind[k] != R || r->kind == 27) sum -= r->val[k] * w.x[r->ind[k]];
+    if (r->ind[k] != R || r->kind == pre_kind::subst_ineq) sum -= r->val[k] * w.x[r->ind[k]];
   w.x[R] = sum / a;
   if (w.duals) {
     double d = r->val[0] * w.p;
@@ -405,7 +408,7 @@ void substituted_column(const replay &w, const reductionrec *r) {
     w.dj[R] = 0;
   }
   if (w.statuses) {
-    w.rstat[row] = (r->kind == 27 && w.cstat[R] == VSTAT_BASIC) ? VSTAT_BASIC : VSTAT_LOWER;
+    w.rstat[row] = (r->kind == pre_kind::subst_ineq && w.cstat[R] == VSTAT_BASIC) ? VSTAT_BASIC : VSTAT_LOWER;
     w.cstat[R] = VSTAT_BASIC;
   }
 }
@@ -421,9 +424,9 @@ void affine_column(const replay &w, const reductionrec *r) {
   if (w.statuses) w.cstat[R] = (w.cstat[q] == VSTAT_UPPER) == (s > 0) ? VSTAT_UPPER : VSTAT_LOWER;
 }
 
-// Kinds 16, 17, 18: doubleton row R linking the kept column ind[0] to the
-// substituted column ind[1]; the kept column's lower (16), upper (17) or
-// both (18) bounds came from the substituted one. When the kept column sits
+// doubleton_lower, doubleton_upper, doubleton_both: doubleton row R
+// linking the kept column ind[0] to the substituted column ind[1]; the kept
+// column's lower, upper or both bounds came from the substituted one. When the kept column sits
 // at such a bound, the bound goes back to its owner: the kept column turns
 // basic and the substituted one nonbasic, the row's dual taking the
 // reduced cost.
@@ -439,8 +442,10 @@ void doubleton_bounds(const replay &w, const vntlp *lp, const presolvestate *rec
   if (with_basis)
     at = (w.cstat[z] == VSTAT_LOWER || w.cstat[z] == VSTAT_UPPER) ? w.cstat[z] : -1;
   else
-    at = dz > 0 ? VSTAT_LOWER : dz < 0 ? VSTAT_UPPER : (r->kind == 17 ? VSTAT_UPPER : VSTAT_LOWER);
-  const bool lower_from_f = r->kind != 17, upper_from_f = r->kind != 16;
+    at = dz > 0   ? VSTAT_LOWER
+         : dz < 0 ? VSTAT_UPPER
+                  : (r->kind == pre_kind::doubleton_upper ? VSTAT_UPPER : VSTAT_LOWER);
+  const bool lower_from_f = r->kind != pre_kind::doubleton_upper, upper_from_f = r->kind != pre_kind::doubleton_lower;
   if (at == VSTAT_LOWER && !lower_from_f) return;
   if (at == VSTAT_UPPER && !upper_from_f) return;
   if (at < 0) return;
@@ -471,17 +476,17 @@ void doubleton_bounds(const replay &w, const vntlp *lp, const presolvestate *rec
 bool divisors_nonzero(const reductionrec *r) {
   auto nz = [&](int k) { return r->val && r->val[k] != 0.0; };
   switch (r->kind) {
-    case 8:
-    case 11:
-    case 13:
-    case 14: return nz(0);
-    case 15:
-    case 27: return nz(1);
-    case 16:
-    case 17:
-    case 18: return nz(0) && nz(1);
-    case 19:
-    case 21: return nz(2);
+    case pre_kind::singleton_fix:
+    case pre_kind::implied_free:
+    case pre_kind::free_singleton_lower:
+    case pre_kind::free_singleton_upper: return nz(0);
+    case pre_kind::subst_eq:
+    case pre_kind::subst_ineq: return nz(1);
+    case pre_kind::doubleton_lower:
+    case pre_kind::doubleton_upper:
+    case pre_kind::doubleton_both: return nz(0) && nz(1);
+    case pre_kind::duplicate_free:
+    case pre_kind::duplicate_merged: return nz(2);
     default: return true;
   }
 }
@@ -490,13 +495,15 @@ bool divisors_nonzero(const reductionrec *r) {
 // column in its second role.
 int32_t cone_column(int32_t i) { return i >= 0 ? i : ~i; }
 
-// Kinds 36 to 38: the reduced cost of the cone bound on column c spread
+// cone_bound_lower, cone_bound_upper, cone_bound_both: the reduced cost of the cone bound on column c spread
 // over the other members of its cone, each by its recorded weight.
 void cone_spread(const replay &w, presolvestate *rec, const reductionrec *r) {
   const int32_t c = cone_column(r->index);
   const double z = w.dj[c];
-  double b = r->kind == 36 ? r->value_b : r->kind == 37 ? r->value_c : 0.0;
-  if (r->kind == 38) b = z > ZTOL ? r->value_b : z < -ZTOL ? r->value_c : 0.0;
+  double b = r->kind == pre_kind::cone_bound_lower   ? r->value_b
+             : r->kind == pre_kind::cone_bound_upper ? r->value_c
+                                                     : 0.0;
+  if (r->kind == pre_kind::cone_bound_both) b = z > ZTOL ? r->value_b : z < -ZTOL ? r->value_c : 0.0;
   const double q = std::fabs(b) > ZTOL ? z / b : 0.0;
   for (int32_t k = 0; k < r->count; ++k) {
     // A member without a recorded bound has no finite weight: its share
@@ -528,12 +535,13 @@ void cone_spread(const replay &w, presolvestate *rec, const reductionrec *r) {
   }
 }
 
-// Kinds 26 and 28 to 31 and 34 to 38, pushed by the conversion of
-// quadratic constraints into cones and the presolve on cones: only kind 26
-// moves a value; the others rebuild reduced costs, on the split parts.
+// The cone kinds (cone_shift, cone_squares, cone_extra, cone_factor_rows,
+// cone_carry, cone_lower, cone_upper and the cone bounds), pushed by the
+// conversion of quadratic constraints into cones and the presolve on
+// cones: only cone_shift moves a value; the others rebuild reduced costs, on the split parts.
 void cone_record(const replay &w, presolvestate *rec, const reductionrec *r) {
   const int32_t R = r->index;
-  if (r->kind == 26) {
+  if (r->kind == pre_kind::cone_shift) {
     const int32_t c = cone_column(R);
     w.x[c] = R >= 0 ? w.x[c] + r->value_a : r->value_a - w.x[c];
   }
@@ -545,7 +553,7 @@ void cone_record(const replay &w, presolvestate *rec, const reductionrec *r) {
     return;
   }
   switch (r->kind) {
-    case 26: {
+    case pre_kind::cone_shift: {
       const int32_t c = cone_column(R);
       if (R >= 0)
         w.djp[c] = w.dj[c];
@@ -554,10 +562,10 @@ void cone_record(const replay &w, presolvestate *rec, const reductionrec *r) {
       w.dj[c] = 0.0;
       break;
     }
-    case 28:
+    case pre_kind::cone_squares:
       for (int32_t k = 0; k + 1 < r->count; k += 2) w.dj[r->ind[k]] = std::sqrt(r->val[k]) * w.dj[r->ind[k + 1]];
       break;
-    case 29: {
+    case pre_kind::cone_extra: {
       if (!w.extra || r->count < 1) {
         rec->cone_inexact = 1;
         break;
@@ -569,7 +577,7 @@ void cone_record(const replay &w, presolvestate *rec, const reductionrec *r) {
         w.djm[R] = e;
       break;
     }
-    case 30:
+    case pre_kind::cone_factor_rows:
       for (int32_t k = 0; k < r->count; ++k) {
         if (R < 0)
           w.dj[r->ind[k]] = 0.0;
@@ -577,10 +585,10 @@ void cone_record(const replay &w, presolvestate *rec, const reductionrec *r) {
           w.dj[r->ind[k]] += w.pi[R] * r->val[k];
       }
       break;
-    case 31:
+    case pre_kind::cone_carry:
       if (r->count >= 1) w.dj[R] += w.dj[r->ind[0]];
       break;
-    case 34: {
+    case pre_kind::cone_lower: {
       const int32_t c = cone_column(R);
       if ((R >= 0 && r->value_a <= -INF) || (R < 0 && std::fabs(r->value_a) <= ZTOL)) {
         w.dj[c] += w.djp[c];
@@ -588,7 +596,7 @@ void cone_record(const replay &w, presolvestate *rec, const reductionrec *r) {
       }
       break;
     }
-    case 35: {
+    case pre_kind::cone_upper: {
       const int32_t c = cone_column(R);
       if (r->value_a >= INF) {
         w.dj[c] += w.djm[c];
@@ -602,26 +610,26 @@ void cone_record(const replay &w, presolvestate *rec, const reductionrec *r) {
 
 // Kinds whose dual part differs in split mode in a way this replay does not
 // follow: their values are replayed as usual, their duals not handed on.
-bool split_duals_unsupported(int kind) {
+bool split_duals_unsupported(pre_kind kind) {
   switch (kind) {
-    case 6:
-    case 7:
-    case 8:
-    case 11:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 27:
-    case PRE_KIND_AFFINE: return true;
+    case pre_kind::singleton_lower:
+    case pre_kind::singleton_upper:
+    case pre_kind::singleton_fix:
+    case pre_kind::implied_free:
+    case pre_kind::free_singleton_lower:
+    case pre_kind::free_singleton_upper:
+    case pre_kind::subst_eq:
+    case pre_kind::doubleton_lower:
+    case pre_kind::doubleton_upper:
+    case pre_kind::doubleton_both:
+    case pre_kind::duplicate_free:
+    case pre_kind::dual_bound:
+    case pre_kind::duplicate_merged:
+    case pre_kind::parallel_rows:
+    case pre_kind::interior_fix:
+    case pre_kind::q_partners:
+    case pre_kind::subst_ineq:
+    case pre_kind::affine: return true;
     default: return false;
   }
 }
@@ -630,12 +638,12 @@ bool split_duals_unsupported(int kind) {
 // the column's whole reduced cost: the column of the record.
 int32_t single_column_of(const reductionrec *r) {
   switch (r->kind) {
-    case 6:
-    case 7:
-    case 8:
-    case 11:
-    case 13:
-    case 14: return r->count > 0 ? r->ind[0] : -1;
+    case pre_kind::singleton_lower:
+    case pre_kind::singleton_upper:
+    case pre_kind::singleton_fix:
+    case pre_kind::implied_free:
+    case pre_kind::free_singleton_lower:
+    case pre_kind::free_singleton_upper: return r->count > 0 ? r->ind[0] : -1;
     default: return -1;
   }
 }
@@ -662,54 +670,54 @@ bool replay_record(const replay &w, const vntlp *lp, presolvestate *rec, const r
   if (!divisors_nonzero(r)) return false;
   if (w.split() && w.duals) split_prepare(w, rec, r);
   switch (r->kind) {
-    case 1: free_column(w, r, true); return true;
-    case 2: free_column(w, r, false); return true;
-    case 3:
-    case 4:
-    case 5:
-    case 12: removed_column(w, r); return true;
-    case 6: singleton_bound(w, lp, rec, r, true); return true;
-    case 7: singleton_bound(w, lp, rec, r, false); return true;
-    case 8: singleton_fix(w, r); return true;
-    case 9: forcing_row(w, rec, r, true); return true;
-    case 10: forcing_row(w, rec, r, false); return true;
-    case 11: implied_free(w, r); return true;
-    case 13: substituted_singleton(w, r, true); return true;
-    case 14: substituted_singleton(w, r, false); return true;
-    case 15:
-    case 27: substituted_column(w, r); return true;
-    case 16:
-    case 17:
-    case 18: doubleton_bounds(w, lp, rec, r); return true;
-    case 19:
-    case 21: duplicate_columns(w, r); return true;
-    case 20: dual_bound_column(w, r); return true;
-    case 22: parallel_rows(w, r); return true;
-    case 23:
+    case pre_kind::with_rows_up: free_column(w, r, true); return true;
+    case pre_kind::with_rows_down: free_column(w, r, false); return true;
+    case pre_kind::fixed:
+    case pre_kind::at_lower:
+    case pre_kind::at_upper:
+    case pre_kind::at_zero: removed_column(w, r); return true;
+    case pre_kind::singleton_lower: singleton_bound(w, lp, rec, r, true); return true;
+    case pre_kind::singleton_upper: singleton_bound(w, lp, rec, r, false); return true;
+    case pre_kind::singleton_fix: singleton_fix(w, r); return true;
+    case pre_kind::forcing_min: forcing_row(w, rec, r, true); return true;
+    case pre_kind::forcing_max: forcing_row(w, rec, r, false); return true;
+    case pre_kind::implied_free: implied_free(w, r); return true;
+    case pre_kind::free_singleton_lower: substituted_singleton(w, r, true); return true;
+    case pre_kind::free_singleton_upper: substituted_singleton(w, r, false); return true;
+    case pre_kind::subst_eq:
+    case pre_kind::subst_ineq: substituted_column(w, r); return true;
+    case pre_kind::doubleton_lower:
+    case pre_kind::doubleton_upper:
+    case pre_kind::doubleton_both: doubleton_bounds(w, lp, rec, r); return true;
+    case pre_kind::duplicate_free:
+    case pre_kind::duplicate_merged: duplicate_columns(w, r); return true;
+    case pre_kind::dual_bound: dual_bound_column(w, r); return true;
+    case pre_kind::parallel_rows: parallel_rows(w, r); return true;
+    case pre_kind::interior_fix:
       // A column of a quadratic objective fixed at its minimiser strictly
       // inside its bounds: that value, its reduced cost, basic.
       w.x[r->index] = r->value_b;
       if (w.duals) w.dj[r->index] = r->value_a * w.p;
       if (w.statuses) w.cstat[r->index] = VSTAT_BASIC;
       return true;
-    case 24: return true;  // Q partners of a fixed column: nothing to undo here
-    case 25:
+    case pre_kind::q_partners: return true;  // Q partners of a fixed column: nothing to undo here
+    case pre_kind::slack_column:
       if (!w.values_only && w.statuses && w.cstat[r->index] == VSTAT_BASIC && r->ind[0] >= 0)
         w.rstat[r->ind[0]] = VSTAT_BASIC;
       return true;
-    case 26:
-    case 28:
-    case 29:
-    case 30:
-    case 31:
-    case 34:
-    case 35:
-    case 36:
-    case 37:
-    case 38: cone_record(w, rec, r); return true;
-    case 32:
-    case 33: return true;  // markers read by their neighbours in split mode
-    case PRE_KIND_AFFINE: affine_column(w, r); return true;
+    case pre_kind::cone_shift:
+    case pre_kind::cone_squares:
+    case pre_kind::cone_extra:
+    case pre_kind::cone_factor_rows:
+    case pre_kind::cone_carry:
+    case pre_kind::cone_lower:
+    case pre_kind::cone_upper:
+    case pre_kind::cone_bound_lower:
+    case pre_kind::cone_bound_upper:
+    case pre_kind::cone_bound_both: cone_record(w, rec, r); return true;
+    case pre_kind::cone_marker:
+    case pre_kind::forcing_split: return true;  // markers read by their neighbours in split mode
+    case pre_kind::affine: affine_column(w, r); return true;
     default: rec->cone_inexact = 1; return true;
   }
 }
@@ -724,49 +732,49 @@ int pre_record_written_columns(const reductionrec *r, int32_t cols[2]) {
     return 1;
   };
   switch (r->kind) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 12:
-    case 15:
-    case 20:
-    case 23:
-    case 27:
-    case PRE_KIND_AFFINE: return one(R);
-    case 8:
-    case 11:
-    case 13:
-    case 14: return r->count > 0 ? one(r->ind[0]) : -1;
-    case 16:
-    case 17:
-    case 18: return r->count > 1 ? one(r->ind[1]) : -1;
-    case 19:
-    case 21:
+    case pre_kind::with_rows_up:
+    case pre_kind::with_rows_down:
+    case pre_kind::fixed:
+    case pre_kind::at_lower:
+    case pre_kind::at_upper:
+    case pre_kind::at_zero:
+    case pre_kind::subst_eq:
+    case pre_kind::dual_bound:
+    case pre_kind::interior_fix:
+    case pre_kind::subst_ineq:
+    case pre_kind::affine: return one(R);
+    case pre_kind::singleton_fix:
+    case pre_kind::implied_free:
+    case pre_kind::free_singleton_lower:
+    case pre_kind::free_singleton_upper: return r->count > 0 ? one(r->ind[0]) : -1;
+    case pre_kind::doubleton_lower:
+    case pre_kind::doubleton_upper:
+    case pre_kind::doubleton_both: return r->count > 1 ? one(r->ind[1]) : -1;
+    case pre_kind::duplicate_free:
+    case pre_kind::duplicate_merged:
       if (r->count < 3) return -1;
       cols[0] = R;
       cols[1] = r->ind[2];
       return 2;
-    case 26: return one(cone_column(R));
-    case 6:
-    case 7:
-    case 9:
-    case 10:
-    case 22:
-    case 24:
-    case 25:
-    case 28:
-    case 29:
-    case 30:
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-    case 35:
-    case 36:
-    case 37:
-    case 38: return 0;
+    case pre_kind::cone_shift: return one(cone_column(R));
+    case pre_kind::singleton_lower:
+    case pre_kind::singleton_upper:
+    case pre_kind::forcing_min:
+    case pre_kind::forcing_max:
+    case pre_kind::parallel_rows:
+    case pre_kind::q_partners:
+    case pre_kind::slack_column:
+    case pre_kind::cone_squares:
+    case pre_kind::cone_extra:
+    case pre_kind::cone_factor_rows:
+    case pre_kind::cone_carry:
+    case pre_kind::cone_marker:
+    case pre_kind::forcing_split:
+    case pre_kind::cone_lower:
+    case pre_kind::cone_upper:
+    case pre_kind::cone_bound_lower:
+    case pre_kind::cone_bound_upper:
+    case pre_kind::cone_bound_both: return 0;
     default: return -1;
   }
 }

@@ -103,6 +103,7 @@ int qcp_repair_binary_constraints(vntenv *env, vntlp *lp, int *changed);
 // ---- cones in the presolve record ----
 
 struct presolvestate;
+enum class pre_kind : int32_t;
 
 // The cone structure the presolve record holds (in one allocation, so that
 // freeing the record's cone data frees it whole). Cone k over members m and
@@ -153,10 +154,12 @@ int qcp_presolve_cones(vntenv *env, presolvestate *ps, double *lb, double *ub);
 // kept or removed otherwise): the newest fixing record of a column, or the
 // user's bound for a column fixed there without a record.
 std::vector<double> qcp_fixed_values(const vntlp *lp, const presolvestate *ps);
-// Pushes a cone bound reduction (kind 36, 37 or 38) for column index (~j
+// Pushes a cone bound reduction (cone_bound_lower,
+// cone_bound_upper or cone_bound_both) for column index (~j
 // for a head) with three values, then the other members of the source
 // copy's cone with their recorded bounds. 0 or the push's error.
-int qcp_push_cone_bound(presolvestate *ps, int kind, int32_t source, int32_t index, double lo, double mid, double hi);
+int qcp_push_cone_bound(presolvestate *ps, pre_kind kind, int32_t source, int32_t index, double lo, double mid,
+                        double hi);
 
 // The cone stages of a presolve set-up on lp's freshly loaded record ps:
 // the quadratic constraints (and a quadratic objective) rewritten as cones

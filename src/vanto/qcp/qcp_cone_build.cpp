@@ -95,7 +95,7 @@ void close_cone(appendix &a, conebuild &cb, double constant, int32_t source) {
 
 // The rows and columns of one copy's cone (kinds 0 and 1; kind 2 directly).
 // A reduction record of the given kind with (column, value) pairs.
-int push_pairs(presolvestate *ps, int kind, int32_t index, const std::vector<int32_t> &cols,
+int push_pairs(presolvestate *ps, pre_kind kind, int32_t index, const std::vector<int32_t> &cols,
                const std::vector<double> &vals) {
   reductionrec *r = nullptr;
   const int32_t n = int32_t(cols.size());
@@ -109,7 +109,7 @@ int build_copy(vntenv *env, vntlp *lp, presolvestate *ps, bool record, coneconv 
   qconstr *q = conv->qccopy[t];
   const int kind = conv->qckind[t];
   if (kind == QCP_KIND_STANDARD || kind == QCP_KIND_DIAGONAL) {
-    // Kind 28: the scaled squares of a cone without linear part, as
+    // cone_squares: the scaled squares of a cone without linear part, as
     // (x, |q|) and (y, 0) pairs.
     std::vector<int32_t> pc;
     std::vector<double> pv;
@@ -127,7 +127,8 @@ int build_copy(vntenv *env, vntlp *lp, presolvestate *ps, bool record, coneconv 
       pc.push_back(x), pv.push_back(std::fabs(v));
       pc.push_back(y), pv.push_back(0.0);
     }
-    if (record && !pc.empty() && q->linnzcnt == 0 && q->rhs == 0.0) return push_pairs(ps, 28, t, pc, pv);
+    if (record && !pc.empty() && q->linnzcnt == 0 && q->rhs == 0.0)
+      return push_pairs(ps, pre_kind::cone_squares, t, pc, pv);
     return 0;
   }
   // Factored: one new row and column per member of the factor.
@@ -135,7 +136,7 @@ int build_copy(vntenv *env, vntlp *lp, presolvestate *ps, bool record, coneconv 
   const int32_t n = q->qdim;
   std::vector<int32_t> rows(size_t(n) + 1);
   std::vector<double> vals(size_t(n) + 1);
-  // Kind 30: each new row with its problem-column entries, then (index -1)
+  // cone_factor_rows: each new row with its problem-column entries, then (index -1)
   // every problem column the cone's rows use.
   std::vector<int32_t> rc, used;
   std::vector<double> rv;
@@ -146,7 +147,7 @@ int build_copy(vntenv *env, vntlp *lp, presolvestate *ps, bool record, coneconv 
     if (!seen[size_t(pos)]) seen[size_t(pos)] = 1, used.push_back(q->factorcol[pos]);
   };
   auto row_record = [&](int32_t r) {
-    int st = record ? push_pairs(ps, 30, r, rc, rv) : 0;
+    int st = record ? push_pairs(ps, pre_kind::cone_factor_rows, r, rc, rv) : 0;
     rc.clear(), rv.clear();
     return st;
   };
@@ -175,7 +176,7 @@ int build_copy(vntenv *env, vntlp *lp, presolvestate *ps, bool record, coneconv 
     a.entry(r, y, -1.0);
     if (int st = row_record(r)) return st;
   }
-  if (record) return push_pairs(ps, 30, -1, used, std::vector<double>(used.size(), 0.0));
+  if (record) return push_pairs(ps, pre_kind::cone_factor_rows, -1, used, std::vector<double>(used.size(), 0.0));
   return 0;
 }
 

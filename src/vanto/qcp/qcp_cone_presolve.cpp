@@ -44,10 +44,10 @@ std::vector<double> qcp_fixed_values(const vntlp *lp, const presolvestate *ps) {
     const int32_t j = r->index;
     if (j < 0 || j >= ps->ncols || !std::isnan(v[size_t(j)])) continue;
     switch (r->kind) {
-      case 3:
-      case 4: v[size_t(j)] = r->value_b; break;
-      case 5: v[size_t(j)] = r->value_c; break;
-      case 12: v[size_t(j)] = 0.0; break;
+      case pre_kind::fixed:
+      case pre_kind::at_lower: v[size_t(j)] = r->value_b; break;
+      case pre_kind::at_upper: v[size_t(j)] = r->value_c; break;
+      case pre_kind::at_zero: v[size_t(j)] = 0.0; break;
       default: break;
     }
   }
@@ -59,7 +59,8 @@ std::vector<double> qcp_fixed_values(const vntlp *lp, const presolvestate *ps) {
   return v;
 }
 
-int qcp_push_cone_bound(presolvestate *ps, int kind, int32_t source, int32_t index, double lo, double mid, double hi) {
+int qcp_push_cone_bound(presolvestate *ps, pre_kind kind, int32_t source, int32_t index, double lo, double mid,
+                        double hi) {
   const conestruct *cs = qcp_cones_of(ps);
   const int32_t self = index < 0 ? ~index : index;
   int32_t n = 0;
@@ -175,22 +176,22 @@ int qcp_presolve_cones(vntenv *env, presolvestate *ps, double *lb, double *ub) {
           if (head) {
             const double nlo = std::max(lo, std::sqrt(std::max(0.0, c)));
             if (nlo > lo && push)
-              if (int st = qcp_push_cone_bound(ps, 36, source, ~j, lo, nlo, 0.0)) return st;
+              if (int st = qcp_push_cone_bound(ps, pre_kind::cone_bound_lower, source, ~j, lo, nlo, 0.0)) return st;
             lo = nlo;
           } else {
             const double R = std::sqrt(std::max(0.0, -c));
             if (hi > R) {
               if (lo < -R) {
                 if (push)
-                  if (int st = qcp_push_cone_bound(ps, 38, source, j, 0.0, -R, R)) return st;
+                  if (int st = qcp_push_cone_bound(ps, pre_kind::cone_bound_both, source, j, 0.0, -R, R)) return st;
                 lo = -R;
               } else if (push) {
-                if (int st = qcp_push_cone_bound(ps, 37, source, j, hi, 0.0, R)) return st;
+                if (int st = qcp_push_cone_bound(ps, pre_kind::cone_bound_upper, source, j, hi, 0.0, R)) return st;
               }
               hi = R;
             } else if (lo < -R) {
               if (push)
-                if (int st = qcp_push_cone_bound(ps, 36, source, j, lo, -R, 0.0)) return st;
+                if (int st = qcp_push_cone_bound(ps, pre_kind::cone_bound_lower, source, j, lo, -R, 0.0)) return st;
               lo = -R;
             }
           }
@@ -213,14 +214,14 @@ int qcp_presolve_cones(vntenv *env, presolvestate *ps, double *lb, double *ub) {
       if (lo > hi + tol) return VNTERR_PRESLV_INForUNBD;
       if (hi - lo < 1e-10) {
         set_bounds(ps, lb, ub, j, lo, lo);
-        if (int st = pre_record_and_fix(env, ps, j, 3, PRE_AT_LOWER)) return st;
+        if (int st = pre_record_and_fix(env, ps, j, pre_kind::fixed, PRE_AT_LOWER)) return st;
       } else if (lo > lb[j] + 1e-10 || hi < ub[j] - 1e-10) {
         const int32_t idx = record && cs->colinmember[j] ? j : ~j;
         reductionrec *r = nullptr;
         if (record && lo > lb[j] + 1e-10)
-          if (int st = pre_push_reduction_values(ps, 0, &r, 34, idx, 0, lb[j], lo, 0.0)) return st;
+          if (int st = pre_push_reduction_values(ps, 0, &r, pre_kind::cone_lower, idx, 0, lb[j], lo, 0.0)) return st;
         if (record && hi < ub[j] - 1e-10)
-          if (int st = pre_push_reduction_values(ps, 0, &r, 35, idx, 0, ub[j], hi, 0.0)) return st;
+          if (int st = pre_push_reduction_values(ps, 0, &r, pre_kind::cone_upper, idx, 0, ub[j], hi, 0.0)) return st;
         set_bounds(ps, lb, ub, j, lo, hi);
         pre_mark_modified(ps, j, 1, 0, clock);
       }

@@ -254,7 +254,7 @@ int uncrush(vntenv *env, vntlp *lp) {
     // x of the kept columns and of the columns presolve fixed.
     uint64_t work = uint64_t(n) + 1;
     for (const reductionrec *q = ps->red_stack; q; q = q->next, ++work)
-      if (q->kind == 3 && q->index >= 0 && q->index < n) x[size_t(q->index)] = q->value_b;
+      if (q->kind == pre_kind::fixed && q->index >= 0 && q->index < n) x[size_t(q->index)] = q->value_b;
     env_charge(env, work);
   } else {
     if (int st = pre_unpresolve_lp(env, lp, nullptr, nullptr, x.data(), nullptr, duals ? pi.data() : nullptr,

@@ -66,7 +66,7 @@ TEST_F(PreAgg, FreeColumnSubstitutedIntoOtherRowsAndObjective) {
   // other columns.
   const reductionrec *r = ps->red_stack;
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r->kind, 15);
+  EXPECT_EQ(r->kind, subst_eq);
   EXPECT_EQ(r->index, 0);
   EXPECT_EQ(r->count, 1);
   const std::vector<int32_t> ind(r->ind, r->ind + 5);
@@ -86,15 +86,16 @@ TEST_F(PreAgg, DoubletonRowsHandTheirBoundsToTheKeptColumn) {
     bool x_in_two_rows;
     int goes;              // -1: passed over
     double kept_l, kept_u;
-    int kind;              // 16 lower, 17 upper, 18 both; 0 none
+    pre_kind kind;         // the doubleton record below, or no_record
   };
+  constexpr pre_kind no_record{};
   const doubleton_case cases[] = {
-      {"y goes, both bounds", 0, 10, 2, 4, true, 1, 1, 3, 18},
-      {"x goes, both bounds", 0, 10, -100, 100, false, 0, -5, 5, 18},
-      {"x goes, lower bound", 0, 10, -100, 4, false, 0, -5, 4, 16},
-      {"x goes, upper bound", 0, 10, -5, 100, false, 0, -5, 5, 17},
-      {"x goes, no tighter bound", 0, 10, -4, 4, false, 0, -4, 4, 0},
-      {"no proper interval", 0, 10, 6, 8, true, -1, 0, 0, 0},
+      {"y goes, both bounds", 0, 10, 2, 4, true, 1, 1, 3, doubleton_both},
+      {"x goes, both bounds", 0, 10, -100, 100, false, 0, -5, 5, doubleton_both},
+      {"x goes, lower bound", 0, 10, -100, 4, false, 0, -5, 4, doubleton_lower},
+      {"x goes, upper bound", 0, 10, -5, 100, false, 0, -5, 5, doubleton_upper},
+      {"x goes, no tighter bound", 0, 10, -4, 4, false, 0, -4, 4, no_record},
+      {"no proper interval", 0, 10, 6, 8, true, -1, 0, 0, no_record},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,8 +122,8 @@ TEST_F(PreAgg, DoubletonRowsHandTheirBoundsToTheKeptColumn) {
     EXPECT_EQ(ps->ub[kept], c.kept_u);
     const reductionrec *r = ps->red_stack;
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->kind, 15);
-    if (c.kind == 0) {
+    EXPECT_EQ(r->kind, subst_eq);
+    if (c.kind == no_record) {
       EXPECT_EQ(r->next, nullptr);
       continue;
     }
@@ -284,7 +285,7 @@ TEST_F(PreAgg, InequalityPivotRowKeepsTheColumnAsItsSlack) {
     EXPECT_EQ(ps->rhs[1], p.rhs[1] - c.b / c.a);
     const reductionrec *r = ps->red_stack;
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->kind, 27);
+    EXPECT_EQ(r->kind, subst_ineq);
     EXPECT_EQ(r->index, 0);
     EXPECT_EQ(r->count, 1);
     EXPECT_EQ(std::vector<int32_t>(r->ind, r->ind + 6), (std::vector<int32_t>{-1, 0, 1, 6, 0, 1}));

@@ -70,7 +70,7 @@ struct source_case {
   bool range_pairs;    // hidden 1079 on
   uint64_t first;
   int min_checked;         // LPs of the 300 that must reach the checks
-  std::vector<int> kinds;  // kinds that must be met
+  std::vector<pre_kind> kinds;  // kinds that must be met
 };
 
 class PreCrushSources : public PreCrush, public ::testing::WithParamInterface<source_case> {};
@@ -78,7 +78,7 @@ class PreCrushSources : public PreCrush, public ::testing::WithParamInterface<so
 TEST_P(PreCrushSources, UncrushedOptimaSolveTheUserProblemAndFormsAgree) {
   const source_case c = GetParam();
   int checked = 0;
-  std::map<int, int> kinds;
+  std::map<pre_kind, int> kinds;
   for (uint64_t seed = c.first; seed < c.first + 300; ++seed) {
     const dense_lp p = c.parallel ? parallel_lp(seed) : random_lp(seed, gen_shape::aggregate);
     const std::string who = "seed " + std::to_string(seed);
@@ -88,7 +88,7 @@ TEST_P(PreCrushSources, UncrushedOptimaSolveTheUserProblemAndFormsAgree) {
     if (c.range_pairs) { ASSERT_EQ(VNTsetintparam(env, PRM_PARALLEL_ROWS, 1), 0); }
     reduced_point pt;
     if (!presolve_and_solve(p, &pt, c.method)) continue;
-    for (int k : stack_kinds(lp->presolve)) ++kinds[k];
+    for (pre_kind k : stack_kinds(lp->presolve)) ++kinds[k];
     VNTCLPptr red = nullptr;
     ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
     const int n = int(p.obj.size()), m = int(p.rhs.size());
@@ -161,15 +161,18 @@ TEST_P(PreCrushSources, UncrushedOptimaSolveTheUserProblemAndFormsAgree) {
     for (int j = 0; j < rn; ++j) EXPECT_NEAR(back[size_t(j)], pt.prex[size_t(j)], 1e-9) << "reduced column " << j;
   }
   EXPECT_GT(checked, c.min_checked);
-  for (int k : c.kinds) EXPECT_GT(kinds[k], 0) << "kind " << k << " never met";
+  for (pre_kind k : c.kinds) EXPECT_GT(kinds[k], 0) << "kind " << int(k) << " never met";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, PreCrushSources,
-    ::testing::Values(source_case{"aggregate", false, 2, false, 5001, 150, {3, 4, 5, 8, 11, 13, 14, 15, 16, 17, 18}},
-                      source_case{"barrier", false, 4, false, 5001, 150, {15, 27}},
-                      source_case{"parallel", true, 2, false, 3001, 75, {1, 2, 19, 21, 22}},
-                      source_case{"rangepairs", true, 2, true, 4001, 75, {22, 25}}),
+    ::testing::Values(source_case{"aggregate", false, 2, false, 5001, 150,
+                                  {fixed, at_lower, at_upper, singleton_fix, implied_free, free_singleton_lower,
+                                   free_singleton_upper, subst_eq, doubleton_lower, doubleton_upper, doubleton_both}},
+                      source_case{"barrier", false, 4, false, 5001, 150, {subst_eq, subst_ineq}},
+                      source_case{"parallel", true, 2, false, 3001, 75,
+                                  {with_rows_up, with_rows_down, duplicate_free, duplicate_merged, parallel_rows}},
+                      source_case{"rangepairs", true, 2, true, 4001, 75, {parallel_rows, slack_column}}),
     [](const ::testing::TestParamInfo<source_case> &i) { return std::string(i.param.name); });
 
 // One small problem per reduction kind (primal reductions only), a form
@@ -179,7 +182,7 @@ TEST_F(PreCrush, FormsPerReductionKind) {
   struct form_case {
     const char *name;
     dense_lp p;
-    std::vector<int> kinds;                       // records the form may go through
+    std::vector<pre_kind> kinds;                  // records the form may go through
     int protect;                                  // a column kept from removal, or -1
     std::vector<std::pair<int, double>> form;     // user's columns
     std::vector<std::pair<int, double>> crushed;  // user's numbering of kept columns
@@ -193,11 +196,12 @@ TEST_F(PreCrush, FormsPerReductionKind) {
   };
   const double inf = 1e20;
   const form_case cases[] = {
-      {"fixed column", lp_of({2, 0, 0}, {2, 10, 10}, {{1, 1, 1}, {0, 1, -1}}, {8, 1}, "LG"), {3}, -1,
+      {"fixed column", lp_of({2, 0, 0}, {2, 10, 10}, {{1, 1, 1}, {0, 1, -1}}, {8, 1}, "LG"), {fixed}, -1,
        {{0, 3}, {1, 1}}, {{1, 1}}, 6},
-      {"free column substituted", lp_of({-inf, 0, 0}, {inf, 10, 5}, {{1, 2, 0}, {1, 1, 1}}, {4, 1}, "EG"), {15},
+      {"free column substituted", lp_of({-inf, 0, 0}, {inf, 10, 5}, {{1, 2, 0}, {1, 1, 1}}, {4, 1}, "EG"), {subst_eq},
        1, {{0, 1}, {2, 1}}, {{1, -2}, {2, 1}}, 4},
-      {"doubleton row", lp_of({0, 2, 0}, {10, 4, 1}, {{1, 1, 0}, {1, 0, 1}}, {5, 3.5}, "EL"), {13, 14, 15}, -1,
+      {"doubleton row", lp_of({0, 2, 0}, {10, 4, 1}, {{1, 1, 0}, {1, 0, 1}}, {5, 3.5}, "EL"),
+       {free_singleton_lower, free_singleton_upper, subst_eq}, -1,
        {{1, 2}, {2, 1}}, {{0, -2}, {2, 1}}, 10},
   };
   for (const form_case &c : cases) {
@@ -211,8 +215,8 @@ TEST_F(PreCrush, FormsPerReductionKind) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 1), 0);
     ASSERT_EQ(VNTpresolve(env, lp, 2), 0);
     ASSERT_NE(lp->presolve, nullptr);
-    const std::vector<int> kinds = stack_kinds(lp->presolve);
-    EXPECT_TRUE(std::any_of(kinds.begin(), kinds.end(), [&](int k) {
+    const std::vector<pre_kind> kinds = stack_kinds(lp->presolve);
+    EXPECT_TRUE(std::any_of(kinds.begin(), kinds.end(), [&](pre_kind k) {
       return std::find(c.kinds.begin(), c.kinds.end(), k) != c.kinds.end();
     }));
     const int n = int(c.p.obj.size());

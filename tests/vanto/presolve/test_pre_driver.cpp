@@ -139,10 +139,10 @@ TEST_F(PreDriver, ReducedProblemWithMapsAndSummary) {
   EXPECT_EQ(rd->objoffset, -1.0);
   EXPECT_EQ(rd->obj[1], 2.0);
   EXPECT_EQ(ps->reduced->self2, lp);  // refers back to the user's problem
-  // The stack holds the fixed column (kind 3) with its entries.
+  // The stack holds the fixed column with its entries.
   ASSERT_NE(ps->red_stack, nullptr);
   const reductionrec *r = ps->red_stack;
-  while (r && r->kind != 3) r = r->next;
+  while (r && r->kind != fixed) r = r->next;
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->index, 2);
   EXPECT_EQ(r->value_b, 1.0);

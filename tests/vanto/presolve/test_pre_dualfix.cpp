@@ -61,7 +61,7 @@ TEST_F(PreDualFix, SingleColumnDecisions) {
     } else {
       EXPECT_LT(ps->col_len[0], 0);
       ASSERT_NE(r, nullptr);
-      EXPECT_EQ(r->kind, c.out == FIXED_LOWER ? 4 : 5);
+      EXPECT_EQ(r->kind, c.out == FIXED_LOWER ? at_lower : at_upper);
       EXPECT_EQ(ps->col_status[0], c.out == FIXED_LOWER ? PRE_COL_AT_LB : PRE_COL_AT_UB);
       EXPECT_EQ(ps->rhs[0], c.p.rhs[0] - c.p.a[0][0] * (c.out == FIXED_LOWER ? l : u));
     }
@@ -71,7 +71,7 @@ TEST_F(PreDualFix, SingleColumnDecisions) {
 }
 
 // A zero-cost column that no row stops going up: removed with its rows
-// (kind 2) when all reductions and PRELINEAR are on; kept otherwise.
+// (with_rows_down) when all reductions and PRELINEAR are on; kept otherwise.
 TEST_F(PreDualFix, ZeroCostColumnLeavesWithItsRows) {
   dense_lp p;
   p.obj = {0, 1, 1};
@@ -103,7 +103,7 @@ TEST_F(PreDualFix, ZeroCostColumnLeavesWithItsRows) {
       // the row's share of the right-hand side and its other columns.
       const reductionrec *r = ps->red_stack;
       while (r->next) r = r->next;
-      EXPECT_EQ(r->kind, 2);
+      EXPECT_EQ(r->kind, with_rows_down);
       EXPECT_EQ(r->index, 0);
       const std::vector<int32_t> ind(r->ind, r->ind + r->count);
       const std::vector<double> val(r->val, r->val + r->count);

@@ -56,23 +56,24 @@ TEST_F(PreFix, FixAtZeroChangesNoRhsAndInfiniteValueIsRefused) {
 // The settling rule of a column emptied by a row removal: table of bounds,
 // cost and sense -> status, kind pushed and the column's status code.
 TEST_F(PreFix, EmptiedColumnRule) {
+  constexpr pre_kind no_record{};
   struct row {
     double l, u, c;
     int objsen;
     int status;  // of the removal
-    int kind;    // pushed, 0 for none
+    pre_kind kind;  // pushed, no_record for none
     int code;    // col_status afterwards
   };
   const row table[] = {
-      {0, 4, 1, 1, 0, 4, PRE_COL_AT_LB},           // cost pushes down: at lower
-      {0, 4, -1, 1, 0, 5, PRE_COL_AT_UB},          // cost pushes up: at upper
-      {0, 4, 1, -1, 0, 5, PRE_COL_AT_UB},          // maximising flips the sign
-      {-INF, INF, 0, 1, 0, 12, PRE_COL_REMOVED},   // free, no cost: at zero
-      {-INF, 3, 0, 1, 0, 5, PRE_COL_AT_UB},        // no cost: the finite bound
-      {-INF, INF, 2, 1, 1101, 0, 0},               // free with a cost: dual infeasible
-      {0, INF, -1, 1, 1101, 0, 0},                 // unbounded above, cost favours up
-      {2, 2, 7, 1, 0, 3, PRE_COL_AT_LB},           // fixed: kind 3 at its bound
-      {3, 1, 0, 1, 1101, 0, 0},                    // crossed bounds
+      {0, 4, 1, 1, 0, at_lower, PRE_COL_AT_LB},           // cost pushes down: at lower
+      {0, 4, -1, 1, 0, at_upper, PRE_COL_AT_UB},          // cost pushes up: at upper
+      {0, 4, 1, -1, 0, at_upper, PRE_COL_AT_UB},          // maximising flips the sign
+      {-INF, INF, 0, 1, 0, at_zero, PRE_COL_REMOVED},   // free, no cost: at zero
+      {-INF, 3, 0, 1, 0, at_upper, PRE_COL_AT_UB},        // no cost: the finite bound
+      {-INF, INF, 2, 1, 1101, no_record, 0},               // free with a cost: dual infeasible
+      {0, INF, -1, 1, 1101, no_record, 0},                 // unbounded above, cost favours up
+      {2, 2, 7, 1, 0, fixed, PRE_COL_AT_LB},           // fixed: at its bound
+      {3, 1, 0, 1, 1101, no_record, 0},                    // crossed bounds
   };
   for (const row &t : table) {
     SCOPED_TRACE(std::to_string(t.l) + " " + std::to_string(t.u) + " c=" + std::to_string(t.c));
@@ -82,8 +83,8 @@ TEST_F(PreFix, EmptiedColumnRule) {
     ASSERT_NE(ps, nullptr);
     const int st = pre_remove_row(env, ps, ps->row_beg, ps->row_end, ps->col_ind, ps->row_len, ps->col_len, 0, 1);
     EXPECT_EQ(st, t.status);
-    const std::vector<int> kinds = stack_kinds(ps);
-    if (t.kind) {
+    const std::vector<pre_kind> kinds = stack_kinds(ps);
+    if (t.kind != no_record) {
       ASSERT_EQ(kinds.size(), 1u);
       EXPECT_EQ(kinds[0], t.kind);
       EXPECT_EQ(ps->col_status[0], t.code);
@@ -110,7 +111,7 @@ TEST_F(PreFix, TinyRangeFixedOnlyWhenItsEffectIsNegligible) {
   ASSERT_NE(ps, nullptr);
   ASSERT_EQ(pre_fixed_and_empty_columns(env, ps), 0);
   EXPECT_EQ(ps->col_len[0], -1);
-  EXPECT_EQ(stack_kinds(ps), std::vector<int>{3});
+  EXPECT_EQ(stack_kinds(ps), std::vector<pre_kind>{fixed});
   pre_free_presolve(env, lp);
   ps = record_of(one_column(1, 1 + 1e-11, 0, 1, 1e4));
   ASSERT_NE(ps, nullptr);

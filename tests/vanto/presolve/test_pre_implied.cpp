@@ -17,12 +17,16 @@ dense_lp free_singleton_lp(double l, double u, double c, double a = 1, double rh
 
 TEST_F(StepTable, FreeColumnSingletons) {
   const step_case cases[] = {
-      {"no cost, bounds 0 and infinity: the row keeps the lower bound", free_singleton_lp(0, INF, 0), 0, {13}, "kk",
+      {"no cost, bounds 0 and infinity: the row keeps the lower bound", free_singleton_lp(0, INF, 0), 0,
+       {free_singleton_lower}, "kk",
        {}, {}, nullptr, "LL"},
-      {"a negative entry turns the row around", free_singleton_lp(0, INF, 0, -1, -5), 0, {13}, "kk", {}, {}, nullptr,
+      {"a negative entry turns the row around", free_singleton_lp(0, INF, 0, -1, -5), 0, {free_singleton_lower}, "kk",
+       {}, {}, nullptr,
        "GL"},
-      {"only an upper bound: the row keeps it", free_singleton_lp(-INF, 4, 0), 0, {14}, "kk", {}, {}, nullptr, "GL"},
-      {"an upper bound the row implies counts as none", free_singleton_lp(0, 4, 0, 1, 3), 0, {13}, "kk", {}, {},
+      {"only an upper bound: the row keeps it", free_singleton_lp(-INF, 4, 0), 0, {free_singleton_upper}, "kk", {}, {},
+       nullptr, "GL"},
+      {"an upper bound the row implies counts as none", free_singleton_lp(0, 4, 0, 1, 3), 0, {free_singleton_lower},
+       "kk", {}, {},
        nullptr, "LL"},
       {"two bounds that matter", free_singleton_lp(0, 4, 0), 0, {}, "kk", {}, {}, nullptr, "EL"},
       {"a cost keeps the column", free_singleton_lp(0, INF, 1), 0, {}, "kk", {}, {}, nullptr, "EL"},
@@ -40,7 +44,7 @@ TEST_F(PreStepTable, FreeColumnSingletonWithCost) {
   ASSERT_NE(ps, nullptr);
   const double off = ps->obj_offset;
   ASSERT_EQ(pre_free_column_singletons(env, ps), 0);
-  EXPECT_EQ(stack_kinds(ps), std::vector<int>{13});
+  EXPECT_EQ(stack_kinds(ps), std::vector<pre_kind>{free_singleton_lower});
   EXPECT_EQ(ps->sense[0], 'L');
   // x0 = (6 - x1 - x2) / 2 costs 6 - x1 - x2.
   EXPECT_DOUBLE_EQ(ps->obj_offset, off + 6);
@@ -49,7 +53,7 @@ TEST_F(PreStepTable, FreeColumnSingletonWithCost) {
   EXPECT_EQ(ps->red_stack->value_a, 2);
 }
 
-int implied_free(vntenv *env, presolvestate *ps) { return pre_implied_free_singletons(env, ps, 0, ps->lb, ps->ub); }
+int implied_free_step(vntenv *env, presolvestate *ps) { return pre_implied_free_singletons(env, ps, 0, ps->lb, ps->ub); }
 
 // x0 the singleton in row 0 (x0 + x1 <sense> 5), x1 in [0, hi1] also in
 // row 1 (x1 + x2 <= 8) unless alone.
@@ -60,25 +64,29 @@ dense_lp implied_free_lp(double l, double u, double c, char sense, double hi1 = 
 
 TEST_F(StepTable, ImpliedFreeSingletons) {
   const step_case cases[] = {
-      {"a free singleton goes with its equality row", implied_free_lp(-INF, INF, 1, 'E'), 0, {11}, "rk", {}, {},
+      {"a free singleton goes with its equality row", implied_free_lp(-INF, INF, 1, 'E'), 0, {implied_free}, "rk", {},
+       {}, nullptr},
+      {"bounds the row implies count as free", implied_free_lp(0, 10, 1, 'E', 3), 0, {implied_free}, "rk", {}, {},
        nullptr},
-      {"bounds the row implies count as free", implied_free_lp(0, 10, 1, 'E', 3), 0, {11}, "rk", {}, {}, nullptr},
       {"a bound the row does not imply keeps it", implied_free_lp(0, 4, 1, 'E', 3), 0, {}, "kk", {}, {}, nullptr},
-      {"an inequality the cost pushes against", implied_free_lp(-INF, INF, -1, 'L'), 0, {11}, "rk", {}, {}, nullptr},
+      {"an inequality the cost pushes against", implied_free_lp(-INF, INF, -1, 'L'), 0, {implied_free}, "rk", {}, {},
+       nullptr},
       {"an inequality the cost pulls away from", implied_free_lp(-INF, INF, 1, 'L'), 0, {}, "kk", {}, {}, nullptr},
       // x1 is left without entries and a cost of -1: fixed at its upper
       // bound in the same call.
-      {"a column the row leaves empty is fixed at once", implied_free_lp(-INF, INF, 1, 'E', 10, true), 0, {5, 11},
+      {"a column the row leaves empty is fixed at once", implied_free_lp(-INF, INF, 1, 'E', 10, true), 0,
+       {at_upper, implied_free},
        "rk", {}, {}, nullptr},
   };
-  for (const step_case &c : cases) run(implied_free, c);
+  for (const step_case &c : cases) run(implied_free_step, c);
 }
 
 TEST_F(StepTable, DualBoundReductions) {
   const step_case cases[] = {
       // pi0 = -1 from the free singleton: the row is tight and x1 (reduced
       // cost 1) sits at its lower bound.
-      {"a free singleton fixes its row's dual", lp_of({-INF, 0}, {INF, 10}, {{1, 1}}, {4}, "L", {-1, 0}), 0, {4}, "k",
+      {"a free singleton fixes its row's dual", lp_of({-INF, 0}, {INF, 10}, {{1, 1}}, {4}, "L", {-1, 0}), 0,
+       {at_lower}, "k",
        {}, {}, nullptr, "L"},
       // x1 (lower bound only) needs pi0 + pi1 <= -3.5 with pi0 = -1 and
       // pi1 >= -3 (from x2): pi1 <= -2.5, so row 1 is tight.
@@ -87,7 +95,8 @@ TEST_F(StepTable, DualBoundReductions) {
        nullptr, "LE"},
       {"a column with two finite bounds bounds no dual", lp_of({0, 0}, {5, 10}, {{1, 1}}, {4}, "L", {-1, 0}), 0, {},
        "k", {}, {}, nullptr, "L"},
-      {"a reduced cost of sure sign fixes the column", lp_of({0, 0}, {10, 10}, {{-1, 1}}, {0}, "G", {1, 0}), 0, {4},
+      {"a reduced cost of sure sign fixes the column", lp_of({0, 0}, {10, 10}, {{-1, 1}}, {0}, "G", {1, 0}), 0,
+       {at_lower},
        "k", {}, {}, nullptr, "G"},
       {"the same toward an infinite bound is unbounded", lp_of({-INF, 0}, {10, 10}, {{-1, 1}}, {0}, "G", {1, 0}),
        1101, {}, "k", {}, {}, "Primal unbounded due to dual bounds, variable 'x1'.\n"},

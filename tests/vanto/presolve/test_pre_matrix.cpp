@@ -174,7 +174,7 @@ TEST_F(PreMatrix, RangePairBecomesRangedEquality) {
     EXPECT_EQ(ps->lb[2], c.lo);
     EXPECT_EQ(ps->ub[2], c.hi);
     EXPECT_STREQ(ps->col_names[2], "Rg0");
-    EXPECT_EQ(stack_kinds(ps), (std::vector<int>{22, 25}));
+    EXPECT_EQ(stack_kinds(ps), (std::vector<pre_kind>{parallel_rows, slack_column}));
     const entry_map want = {{{0, 0}, 1}, {{0, 1}, 1}, {{0, 2}, 1}};
     EXPECT_EQ(column_entries(ps), want);
     EXPECT_EQ(row_entries(ps), want);
@@ -207,7 +207,7 @@ TEST_F(PreMatrix, RangePairsShareNoRowAndSettleEmptiedColumns) {
   EXPECT_EQ(ps->row_len[2], 2);
   // Column 2 was only in row 1: fixed at its lower bound (cost 1).
   EXPECT_LT(ps->col_len[2], 0);
-  EXPECT_EQ(stack_kinds(ps), (std::vector<int>{4, 22, 25}));
+  EXPECT_EQ(stack_kinds(ps), (std::vector<pre_kind>{at_lower, parallel_rows, slack_column}));
   mem_free(&ps->pair_first);
   mem_free(&ps->pair_second);
   mem_free(&ps->pair_ratio);

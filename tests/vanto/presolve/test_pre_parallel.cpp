@@ -67,13 +67,13 @@ TEST_F(PreParallel, RowPairDecisions) {
     int status;
     int removed;     // row that goes, -1 none
     char kept_sense; // sense of the other row afterwards
-    std::vector<int> kinds;
+    std::vector<pre_kind> kinds;
   };
   const std::vector<pair_case> cases = {
       {"looser first goes", two_rows({1, 1}, {2, 2}, "LL", 4, 6), 0, 0, 'L', {}},
       {"looser second goes", two_rows({2, 2}, {1, 1}, "LL", 6, 4), 0, 1, 'L', {}},
-      {"L and G with equal sides merge", two_rows({1, 1}, {-1, -1}, "LL", 4, -4), 0, 1, 'E', {22}},
-      {"G and L with equal sides merge", two_rows({1, 1}, {1, 1}, "GL", 4, 4), 0, 1, 'E', {22}},
+      {"L and G with equal sides merge", two_rows({1, 1}, {-1, -1}, "LL", 4, -4), 0, 1, 'E', {parallel_rows}},
+      {"G and L with equal sides merge", two_rows({1, 1}, {1, 1}, "GL", 4, 4), 0, 1, 'E', {parallel_rows}},
       {"range pair left for its step", two_rows({1, 1}, {1, 1}, "LG", 4, 2), 0, -1, 'L', {}},
       {"looser G goes", two_rows({1, 1}, {3, 3}, "GG", 2, 3), 0, 1, 'G', {}},
       {"duplicate equality goes", two_rows({1, 1}, {-2, -2}, "EE", 4, -8), 0, 1, 'E', {}},
@@ -149,30 +149,31 @@ dense_lp two_columns(double J, double cg, double ch, double lg, double ug, doubl
 
 TEST_F(PreParallel, DuplicateColumnDecisions) {
   enum outcome { FIX_G, FIX_H, MERGE_BOUNDS, MERGE_FREE, UNBOUNDED, NONE };
+  constexpr pre_kind no_record{};
   struct column_case {
     const char *name;
     dense_lp p;
     outcome out;
-    int kind;       // record on top of the stack (0 none)
+    pre_kind kind;  // record on top of the stack (no_record: none)
     double value;   // fix value, or the merged lower bound
     double upper;   // merged upper bound
   };
   const std::vector<column_case> cases = {
-      {"free, proportional costs: h at zero", two_columns(2, 2, 1, -INF, INF, -INF, INF), FIX_H, 12, 0, 0},
-      {"free, other costs: unbounded", two_columns(1, 1, 2, -INF, INF, -INF, INF), UNBOUNDED, 0, 0, 0},
-      {"boxed, proportional: bound merge", two_columns(2, 2, 1, 0, 1, 0, 3), MERGE_BOUNDS, 21, 0, 2.5},
-      {"negative factor: bound merge", two_columns(-1, 1, -1, 0, 1, 0, 3), MERGE_BOUNDS, 21, -3, 1},
-      {"one bound each, opposite: free merge", two_columns(1, 1, 1, 0, INF, -INF, 0), MERGE_FREE, 19, 0, 0},
-      {"one bound, proportional: g at it", two_columns(1, 1, 1, 0, INF, -INF, INF), FIX_G, 4, 0, 0},
-      {"one bound, h cheaper: g at it", two_columns(1, 2, 1, 0, INF, -INF, INF), FIX_G, 4, 0, 0},
-      {"one bound, h dearer: unbounded", two_columns(1, 1, 2, 0, INF, -INF, INF), UNBOUNDED, 0, 0, 0},
-      {"g boxed, h dearer: g at upper", two_columns(1, 1, 2, 0, 4, -INF, INF), FIX_G, 5, 4, 0},
-      {"h boxed, h cheaper: h at upper", two_columns(1, 2, 1, -INF, INF, -1, 3), FIX_H, 5, 3, 0},
-      {"both lower bounds: dearer h at it", two_columns(1, 1, 2, 0, INF, 1, INF), FIX_H, 4, 1, 0},
-      {"three bounds, proportional", two_columns(1, 1, 1, 0, 5, 1, INF), FIX_G, 4, 0, 0},
-      {"three bounds, boxed h dearer", two_columns(1, 1, 2, 0, INF, 0, 5), FIX_H, 4, 0, 0},
-      {"dominated: h dearer, g's upper implied", two_columns(1, 1, 3, 0, 5, 0, 5, 10), FIX_H, 4, 0, 0},
-      {"boxed, other costs, nothing implied", two_columns(1, 1, 3, 0, 5, 0, 5), NONE, 0, 0, 0},
+      {"free, proportional costs: h at zero", two_columns(2, 2, 1, -INF, INF, -INF, INF), FIX_H, at_zero, 0, 0},
+      {"free, other costs: unbounded", two_columns(1, 1, 2, -INF, INF, -INF, INF), UNBOUNDED, no_record, 0, 0},
+      {"boxed, proportional: bound merge", two_columns(2, 2, 1, 0, 1, 0, 3), MERGE_BOUNDS, duplicate_merged, 0, 2.5},
+      {"negative factor: bound merge", two_columns(-1, 1, -1, 0, 1, 0, 3), MERGE_BOUNDS, duplicate_merged, -3, 1},
+      {"one bound each, opposite: free merge", two_columns(1, 1, 1, 0, INF, -INF, 0), MERGE_FREE, duplicate_free, 0, 0},
+      {"one bound, proportional: g at it", two_columns(1, 1, 1, 0, INF, -INF, INF), FIX_G, at_lower, 0, 0},
+      {"one bound, h cheaper: g at it", two_columns(1, 2, 1, 0, INF, -INF, INF), FIX_G, at_lower, 0, 0},
+      {"one bound, h dearer: unbounded", two_columns(1, 1, 2, 0, INF, -INF, INF), UNBOUNDED, no_record, 0, 0},
+      {"g boxed, h dearer: g at upper", two_columns(1, 1, 2, 0, 4, -INF, INF), FIX_G, at_upper, 4, 0},
+      {"h boxed, h cheaper: h at upper", two_columns(1, 2, 1, -INF, INF, -1, 3), FIX_H, at_upper, 3, 0},
+      {"both lower bounds: dearer h at it", two_columns(1, 1, 2, 0, INF, 1, INF), FIX_H, at_lower, 1, 0},
+      {"three bounds, proportional", two_columns(1, 1, 1, 0, 5, 1, INF), FIX_G, at_lower, 0, 0},
+      {"three bounds, boxed h dearer", two_columns(1, 1, 2, 0, INF, 0, 5), FIX_H, at_lower, 0, 0},
+      {"dominated: h dearer, g's upper implied", two_columns(1, 1, 3, 0, 5, 0, 5, 10), FIX_H, at_lower, 0, 0},
+      {"boxed, other costs, nothing implied", two_columns(1, 1, 3, 0, 5, 0, 5), NONE, no_record, 0, 0},
   };
   for (const column_case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,7 +185,7 @@ TEST_F(PreParallel, DuplicateColumnDecisions) {
     EXPECT_EQ(st, c.out == UNBOUNDED ? 1101 : 0);
     EXPECT_EQ(results, c.out == UNBOUNDED ? "Duplicate columns x0 and x1 make problem unbounded.\n" : "");
     const reductionrec *r = ps->red_stack;
-    EXPECT_EQ(r ? r->kind : 0, c.kind);
+    EXPECT_EQ(r ? r->kind : no_record, c.kind);
     switch (c.out) {
       case FIX_G:
       case FIX_H: {
@@ -193,7 +194,7 @@ TEST_F(PreParallel, DuplicateColumnDecisions) {
         EXPECT_GE(ps->col_len[1 - j], 0);
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->index, j);
-        EXPECT_EQ(c.kind == 5 ? r->value_c : c.kind == 4 ? r->value_b : 0.0, c.value);
+        EXPECT_EQ(c.kind == at_upper ? r->value_c : c.kind == at_lower ? r->value_b : 0.0, c.value);
         break;
       }
       case MERGE_BOUNDS:
@@ -254,7 +255,7 @@ TEST_F(PreParallel, LongRunOfDuplicateColumnsMergesIntoOne) {
   for (int j = 0; j < 8; ++j)
     if (ps->col_len[j] >= 0) kept = j, ++count;
   ASSERT_EQ(count, 1);
-  EXPECT_EQ(stack_kinds(ps), std::vector<int>(7, 21));
+  EXPECT_EQ(stack_kinds(ps), std::vector<pre_kind>(7, duplicate_merged));
   // Capacity in units of the first column: 1 + 2 + ... + 8.
   EXPECT_NEAR(ps->ub[kept] * (kept + 1), 36, 1e-12);
   EXPECT_EQ(ps->lb[kept], 0);

@@ -39,7 +39,7 @@ TEST_P(PreProperty, PresolveOnAndOffAgree) {
   }
   if (c.range_pairs) { ASSERT_EQ(VNTsetintparam(env, PRM_PARALLEL_ROWS, 1), 0); }
   int reduced = 0, unpresolved = 0, proven = 0;
-  std::map<int, int> kinds;  // replayed reduction kinds
+  std::map<pre_kind, int> kinds;  // replayed reduction kinds
   for (uint64_t seed = c.first; seed < c.first + c.count; ++seed) {
     const dense_lp p = c.parallel ? parallel_lp(seed) : random_lp(seed, c.shape);
     const std::string who = std::string(c.name) + " seed " + std::to_string(seed);
@@ -77,7 +77,7 @@ TEST_P(PreProperty, PresolveOnAndOffAgree) {
     unpresolved += r.unpresolved;
     proven += !r.reduced && r.status != VNT_STAT_OPTIMAL;
     if (!r.unpresolved) continue;
-    for (int k : r.kinds) ++kinds[k];
+    for (pre_kind k : r.kinds) ++kinds[k];
     EXPECT_EQ(r.kkt_bad, 0) << who;
     EXPECT_EQ(r.final_iterations, 0) << who;
     if (status_off == VNT_STAT_OPTIMAL) {
@@ -85,27 +85,31 @@ TEST_P(PreProperty, PresolveOnAndOffAgree) {
       EXPECT_NEAR(r.final_objective, obj_off, 1e-6 * (1 + std::fabs(obj_off))) << who;
     }
   }
-  for (const auto &[k, count] : kinds) std::printf("  kind %d replayed %d times\n", k, count);
+  for (const auto &[k, count] : kinds) std::printf("  kind %d replayed %d times\n", int(k), count);
   std::printf("%s: %d reduced, %d unpresolved, %d decided by presolve\n", c.name, reduced, unpresolved, proven);
   // The generator must reach the road it is meant for.
   if (c.shape == gen_shape::random) {
     EXPECT_GT(unpresolved, int(c.count) / 4);
-    for (int k : {3, 4, 5, 6, 7, 8, 12, 13, 14}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
+    for (pre_kind k : {fixed, at_lower, at_upper, singleton_lower, singleton_upper, singleton_fix, at_zero,
+                       free_singleton_lower, free_singleton_upper})
+      EXPECT_GT(kinds[k], 0) << "kind " << int(k) << " never replayed";
   }
   if (c.shape == gen_shape::forcing) {
-    for (int k : {9, 10}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
+    for (pre_kind k : {forcing_min, forcing_max}) EXPECT_GT(kinds[k], 0) << "kind " << int(k) << " never replayed";
   }
-  if (c.shape == gen_shape::implied_free) { EXPECT_GT(kinds[11], 0) << "kind 11 never replayed"; }
+  if (c.shape == gen_shape::implied_free) { EXPECT_GT(kinds[implied_free], 0) << "implied_free never replayed"; }
   if (c.parallel && !c.range_pairs) {
-    for (int k : {1, 2, 19, 21, 22}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
+    for (pre_kind k : {with_rows_up, with_rows_down, duplicate_free, duplicate_merged, parallel_rows})
+      EXPECT_GT(kinds[k], 0) << "kind " << int(k) << " never replayed";
   }
   if (c.range_pairs) {
-    for (int k : {22, 25}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
+    for (pre_kind k : {parallel_rows, slack_column}) EXPECT_GT(kinds[k], 0) << "kind " << int(k) << " never replayed";
   }
   if (c.shape == gen_shape::aggregate) {
     EXPECT_GT(unpresolved, int(c.count) / 2);
-    for (int k : {15, 16, 17, 18}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
-    if (c.method == 4) { EXPECT_GT(kinds[27], 0) << "kind 27 never replayed"; }
+    for (pre_kind k : {subst_eq, doubleton_lower, doubleton_upper, doubleton_both})
+      EXPECT_GT(kinds[k], 0) << "kind " << int(k) << " never replayed";
+    if (c.method == 4) { EXPECT_GT(kinds[subst_ineq], 0) << "subst_ineq never replayed"; }
   }
 }
 

@@ -158,7 +158,8 @@ TEST_F(PreRecord, PushSetsColumnStatusByTheValueItLeavesWith) {
   };
   for (const row &c : cases) {
     ps->col_status[c.col] = 0;
-    ASSERT_EQ(pre_push_reduction(ps, c.col, 3, ps->col_len[c.col], ps->obj[c.col], c.lo, c.up, c.choice, nullptr), 0);
+    ASSERT_EQ(pre_push_reduction(ps, c.col, fixed, ps->col_len[c.col], ps->obj[c.col], c.lo, c.up, c.choice, nullptr),
+              0);
     EXPECT_EQ(ps->col_status[c.col], c.status) << "column " << c.col;
     EXPECT_EQ(ps->red_stack->index, c.col);
     EXPECT_EQ(ps->red_stack->count, ps->col_len[c.col]);
@@ -171,14 +172,14 @@ TEST_F(PreRecord, PushSetsColumnStatusByTheValueItLeavesWith) {
   // A column removed by dual arguments keeps its status; a negative choice
   // leaves any status alone.
   ps->col_status[0] = PRE_COL_DUAL;
-  ASSERT_EQ(pre_push_reduction(ps, 0, 4, 0, 1.0, 0.0, 10.0, 0, nullptr), 0);
+  ASSERT_EQ(pre_push_reduction(ps, 0, at_lower, 0, 1.0, 0.0, 10.0, 0, nullptr), 0);
   EXPECT_EQ(ps->col_status[0], PRE_COL_DUAL);
   ps->col_status[1] = 0;
-  ASSERT_EQ(pre_push_reduction(ps, 1, 20, 0, 1.0, -1.0, 1.0, -1, nullptr), 0);
+  ASSERT_EQ(pre_push_reduction(ps, 1, dual_bound, 0, 1.0, -1.0, 1.0, -1, nullptr), 0);
   EXPECT_EQ(ps->col_status[1], 0);
   // Stack order: newest first.
-  EXPECT_EQ(ps->red_stack->kind, 20);
-  EXPECT_EQ(ps->red_stack->next->kind, 4);
+  EXPECT_EQ(ps->red_stack->kind, dual_bound);
+  EXPECT_EQ(ps->red_stack->next->kind, at_lower);
 }
 
 // A fixed column takes its user bound bit for bit when it is fixed within
@@ -193,7 +194,7 @@ TEST_F(PreRecord, FixedColumnRecordsItsValueAndSnapsToTheUsersBound) {
   EXPECT_EQ(ps->col_status[1], PRE_COL_FIXED_LB);
   EXPECT_EQ(ps->lb[1], -1.0);  // the original bound, bit for bit
   ASSERT_NE(ps->red_stack, nullptr);
-  EXPECT_EQ(ps->red_stack->kind, 3);
+  EXPECT_EQ(ps->red_stack->kind, fixed);
   EXPECT_EQ(ps->red_stack->index, 1);
   EXPECT_EQ(ps->red_stack->value_b, -1.0);
   ASSERT_EQ(pre_push_fixed_column(ps, 0, 5.0), 0);

@@ -27,15 +27,18 @@ TEST_F(StepTable, ForcingAndRedundantRows) {
   const step_case cases[] = {
       {"'L' row whose maximum equals its rhs is redundant", forcing_lp({1, 1}, 2, 'L'), 0, {}, "rk", {}, {}, nullptr},
       {"'L' row whose minimum equals its rhs forces its columns to their lower bounds", forcing_lp({1, 1}, 0, 'L'), 0,
-       {4, 4, 9}, "rk", {}, {}, nullptr},
+       {at_lower, at_lower, forcing_min}, "rk", {}, {}, nullptr},
       {"minimum 50 tolerances above the rhs is left to the optimizer", forcing_lp({1, 1}, -50e-6, 'L'), 0, {}, "kk",
        {}, {}, nullptr},
       {"minimum more than 100 tolerances above the rhs", forcing_lp({1, 1}, -1, 'L'), 1101, {}, "kk", {}, {},
        "Row 'c1' infeasible, all entries at implied bounds.\n"},
       {"an entry of 5e-7 keeps a forcing row", forcing_lp({1, 5e-7}, 0, 'L'), 0, {}, "kk", {}, {}, nullptr},
-      {"'E' row forced at its minimum only", forcing_lp({1, 1}, 0, 'E'), 0, {4, 4, 9}, "rk", {}, {}, nullptr},
-      {"'G' row forced at its maximum", forcing_lp({1, 1}, 2, 'G'), 0, {5, 5, 10}, "rk", {}, {}, nullptr},
-      {"a negative entry goes to its lower bound at the maximum", forcing_lp({-1, 1}, 1, 'G'), 0, {5, 4, 10}, "rk",
+      {"'E' row forced at its minimum only", forcing_lp({1, 1}, 0, 'E'), 0, {at_lower, at_lower, forcing_min}, "rk",
+       {}, {}, nullptr},
+      {"'G' row forced at its maximum", forcing_lp({1, 1}, 2, 'G'), 0, {at_upper, at_upper, forcing_max}, "rk", {}, {},
+       nullptr},
+      {"a negative entry goes to its lower bound at the maximum", forcing_lp({-1, 1}, 1, 'G'), 0,
+       {at_upper, at_lower, forcing_max}, "rk",
        {}, {}, nullptr},
       {"'G' row whose minimum meets its rhs is redundant", forcing_lp({1, 1}, 0, 'G'), 0, {}, "rk", {}, {}, nullptr},
   };
@@ -49,22 +52,25 @@ dense_lp singleton_lp(double a, double rhs, char sense, double ub0 = 10) {
 
 TEST_F(StepTable, SingletonRows) {
   const step_case cases[] = {
-      {"2x <= 4 lowers the upper bound", singleton_lp(2, 4, 'L'), 0, {7}, "rk", {0}, {2}, nullptr},
+      {"2x <= 4 lowers the upper bound", singleton_lp(2, 4, 'L'), 0, {singleton_upper}, "rk", {0}, {2}, nullptr},
       {"a weaker row goes without a record", singleton_lp(2, 40, 'L'), 0, {}, "rk", {0}, {10}, nullptr},
-      {"-x >= -3 lowers the upper bound", singleton_lp(-1, -3, 'G'), 0, {7}, "rk", {0}, {3}, nullptr},
-      {"2x >= 4 raises the lower bound", singleton_lp(2, 4, 'G'), 0, {6}, "rk", {2}, {10}, nullptr},
+      {"-x >= -3 lowers the upper bound", singleton_lp(-1, -3, 'G'), 0, {singleton_upper}, "rk", {0}, {3}, nullptr},
+      {"2x >= 4 raises the lower bound", singleton_lp(2, 4, 'G'), 0, {singleton_lower}, "rk", {2}, {10}, nullptr},
       // The fixed column leaves row 1 a weaker singleton row on x1, which
       // goes too and empties x1 (fixed at its lower bound).
-      {"an equality fixes the column", singleton_lp(2, 6, 'E'), 0, {4, 3, 8}, "rr", {3}, {3}, nullptr},
+      {"an equality fixes the column", singleton_lp(2, 6, 'E'), 0, {at_lower, fixed, singleton_fix}, "rr", {3}, {3},
+       nullptr},
       {"0.5x = 5.0000001 fixes the column just above its upper bound", singleton_lp(0.5, 5.0000001, 'E'), 0,
-       {4, 3, 6}, "rr", {10.0000002}, {NaN}, nullptr},
+       {at_lower, fixed, singleton_lower}, "rr", {10.0000002}, {NaN}, nullptr},
       {"0.5x = 5.1 is infeasible", singleton_lp(0.5, 5.1, 'E'), 1101, {}, "kk", {}, {},
        "Infeasible column 'x1'.\n"},
       {"0.5x = 5.0000008 stays for the optimizer", singleton_lp(0.5, 5.0000008, 'E'), 0, {}, "kk", {0}, {10},
        nullptr},
-      {"a bound of 1e12 from a tiny entry is not taken", singleton_lp(1e-8, 1e4, 'L', INF), 0, {7}, "rk", {0}, {INF},
+      {"a bound of 1e12 from a tiny entry is not taken", singleton_lp(1e-8, 1e4, 'L', INF), 0, {singleton_upper}, "rk",
+       {0}, {INF},
        nullptr},
-      {"crossing bounds", singleton_lp(1, 20, 'G'), 1101, {6}, "rk", {}, {}, "Bound infeasibility column 'x1'.\n"},
+      {"crossing bounds", singleton_lp(1, 20, 'G'), 1101, {singleton_lower}, "rk", {}, {},
+       "Bound infeasibility column 'x1'.\n"},
   };
   for (const step_case &c : cases) run(pre_singleton_rows, c);
 }

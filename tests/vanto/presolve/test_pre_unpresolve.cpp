@@ -41,7 +41,7 @@ class PreReplay : public PreFixture {
     PreFixture::TearDown();
   }
   // Pushes a record (the vectors must outlive the replay).
-  reductionrec *push(int kind, int index, std::vector<int32_t> &ind, std::vector<double> &val, double a = 0,
+  reductionrec *push(pre_kind kind, int index, std::vector<int32_t> &ind, std::vector<double> &val, double a = 0,
                      double b = 0, double c = 0) {
     recs.push_back(reductionrec{kind, index, int32_t(ind.size()), a, b, c, ps.red_stack, ind.data(), val.data()});
     ps.red_stack = &recs.back();
@@ -58,25 +58,25 @@ class PreReplay : public PreFixture {
   double x[COLS] = {}, pi[ROWS] = {}, dj[COLS] = {};
 };
 
-// Kinds 1 and 2: the column goes as far as its bound or the first row that
+// with_rows_up and with_rows_down: the column goes as far as its bound or the first row that
 // stops it; the bound wins ties, and among rows the last one in the record.
 TEST_F(PreReplay, FreeColumnRemovedByDualFixing) {
   struct row {
-    int kind;
+    pre_kind kind;
     double bound, cand0, cand1;  // the rows' limits on x_R (x of column 1 is 1)
     double x;
     int cstat;
     int tight;  // row made tight, -1 for none
   };
   const row table[] = {
-      {1, 4, 4, 6, 4, 2, -1},  // the bound ties with row 0 and wins
-      {1, 4, 3, 3, 3, 1, 1},   // equal rows: the later row of the record wins
-      {1, 4, 5, 2, 2, 1, 1},
-      {2, -1, -1, -3, -1, 0, -1},
-      {2, -1, 0.5, 0.25, 0.5, 1, 0},
+      {with_rows_up, 4, 4, 6, 4, 2, -1},  // the bound ties with row 0 and wins
+      {with_rows_up, 4, 3, 3, 3, 1, 1},   // equal rows: the later row of the record wins
+      {with_rows_up, 4, 5, 2, 2, 1, 1},
+      {with_rows_down, -1, -1, -3, -1, 0, -1},
+      {with_rows_down, -1, 0.5, 0.25, 0.5, 1, 0},
   };
   for (const row &t : table) {
-    SCOPED_TRACE(std::to_string(t.kind) + " " + std::to_string(t.bound));
+    SCOPED_TRACE(std::to_string(int(t.kind)) + " " + std::to_string(t.bound));
     ps.red_stack = nullptr;
     recs.clear();
     x[1] = 1;
@@ -85,7 +85,7 @@ TEST_F(PreReplay, FreeColumnRemovedByDualFixing) {
     // of row i is rhs/a - (a_i1/a) x_1; with a_i1 = a the limit is rhs/a - 1.
     std::vector<int32_t> ind = {0, -1, ~0, 1, -1, ~1, 1};
     std::vector<double> val = {0, 1, t.cand0 + 1, -1, 1, t.cand1 + 1, -1};
-    push(t.kind, 0, ind, val, 0, t.kind == 2 ? t.bound : -INF, t.kind == 1 ? t.bound : INF);
+    push(t.kind, 0, ind, val, 0, t.kind == with_rows_down ? t.bound : -INF, t.kind == with_rows_up ? t.bound : INF);
     ASSERT_EQ(replay(), 0);
     EXPECT_EQ(x[0], t.x);
     EXPECT_EQ(cstat[0], t.cstat);
@@ -94,20 +94,20 @@ TEST_F(PreReplay, FreeColumnRemovedByDualFixing) {
   }
 }
 
-// Kinds 3, 4, 5, 12: values, reduced costs from the row duals, statuses.
+// fixed, at_lower, at_upper, at_zero: values, reduced costs from the row duals, statuses.
 TEST_F(PreReplay, RemovedColumns) {
   pi[0] = 2;
   pi[1] = -1;
   std::vector<int32_t> ind = {0, 1};
   std::vector<double> val = {1, 3};
   // Fixed column 0 at 5 with cost 1: d = 1 - (2 - 3) = 2 >= 0 -> at lower.
-  push(3, 0, ind, val, 1, 5, 5);
+  push(fixed, 0, ind, val, 1, 5, 5);
   // Fixed column 1 at 5 with cost -4: d = -4 + 1 = -3 -> at upper.
-  push(3, 1, ind, val, -4, 5, 5);
+  push(fixed, 1, ind, val, -4, 5, 5);
   std::vector<int32_t> none;
   std::vector<double> noval;
-  push(5, 2, none, noval, -1, 0, 7);
-  push(12, 3, none, noval, 0, -INF, INF);
+  push(at_upper, 2, none, noval, -1, 0, 7);
+  push(at_zero, 3, none, noval, 0, -INF, INF);
   x[3] = 9;
   ASSERT_EQ(replay(), 0);
   EXPECT_EQ(x[0], 5);
@@ -122,7 +122,7 @@ TEST_F(PreReplay, RemovedColumns) {
   EXPECT_EQ(cstat[3], 3);
 }
 
-// Kinds 9 and 10: the row's dual is the ratio that zeroes one reduced cost;
+// forcing_min and forcing_max: the row's dual is the ratio that zeroes one reduced cost;
 // the first entry wins ties; without a candidate the row stays basic.
 TEST_F(PreReplay, ForcingRows) {
   std::vector<int32_t> ind = {0, 1, 2};
@@ -130,7 +130,7 @@ TEST_F(PreReplay, ForcingRows) {
   dj[0] = -2;  // ratio -2
   dj[1] = -4;  // ratio -2 as well: the first entry wins
   dj[2] = 1;   // a < 0, d > 0: ratio -1
-  push(9, 0, ind, val);
+  push(forcing_min, 0, ind, val);
   ASSERT_EQ(replay(), 0);
   EXPECT_EQ(pi[0], -2);
   EXPECT_EQ(rstat[0], 0);
@@ -147,7 +147,7 @@ TEST_F(PreReplay, ForcingRows) {
   dj[1] = 0;
   dj[2] = -1;
   pi[1] = 0;
-  push(9, 1, ind, val);
+  push(forcing_min, 1, ind, val);
   ASSERT_EQ(replay(), 0);
   EXPECT_EQ(rstat[1], 1);
   EXPECT_EQ(pi[1], 0);
@@ -157,7 +157,7 @@ TEST_F(PreReplay, ForcingRows) {
   dj[0] = 3;  // a > 0, d > 0: ratio 3
   dj[1] = 2;  // ratio 1
   dj[2] = 0;
-  push(10, 2, ind, val);
+  push(forcing_max, 2, ind, val);
   ASSERT_EQ(replay(), 0);
   EXPECT_EQ(pi[2], 3);
   EXPECT_EQ(cstat[0], 1);
@@ -165,17 +165,17 @@ TEST_F(PreReplay, ForcingRows) {
   EXPECT_EQ(cstat[2], 0);
 }
 
-// Kinds 8 and 11: a singleton row fixing its column; an implied-free column
+// singleton_fix and implied_free: a singleton row fixing its column; an implied-free column
 // singleton removed with its row.
 TEST_F(PreReplay, SingletonRowAndImpliedFreeColumn) {
   std::vector<int32_t> ind8 = {2};
   std::vector<double> val8 = {2};
   dj[2] = 3;
-  push(8, 1, ind8, val8, 8);
+  push(singleton_fix, 1, ind8, val8, 8);
   // Row 0: 2 x0 + x1 + 4 x3 = 10 with x0 removed; cost of x0 is 6.
   std::vector<int32_t> ind11 = {0, -1, -1, 1, 3};
   std::vector<double> val11 = {2, 6, 10, 1, 4};
-  push(11, 0, ind11, val11);
+  push(implied_free, 0, ind11, val11);
   x[1] = 2;
   x[3] = 1;
   ASSERT_EQ(replay(), 0);
@@ -193,53 +193,53 @@ TEST_F(PreReplay, SingletonRowAndImpliedFreeColumn) {
 TEST_F(PreReplay, UnknownKindsOnlyMarkInexactness) {
   std::vector<int32_t> ind = {0, 1, 2};
   std::vector<double> val = {1, 1, 1};
-  push(40, 0, ind, val);
+  push(static_cast<pre_kind>(40), 0, ind, val);  // not a kind: no reduction has this number
   EXPECT_EQ(replay(), 0);
   EXPECT_EQ(ps.cone_inexact, 1);
 }
 
 // The cone kinds in split reduced-cost mode: the rows defining a cone's new
-// columns hand their duals back to the problem's columns (30), a scaled
-// member takes its copy's reduced cost (28), a shifted or mirrored column
-// gets its value back (26); a cone bound spread over members without a
+// columns hand their duals back to the problem's columns (cone_factor_rows),
+// a scaled member takes its copy's reduced cost (cone_squares), a shifted
+// or mirrored column gets its value back (cone_shift); a cone bound spread over members without a
 // recorded bound leaves the duals inexact. Outside split mode the cone
 // kinds cannot rebuild duals.
 TEST_F(PreReplay, ConeKindsReplayOnTheSplitParts) {
   auto split = [&] { return pre_unpresolve_lp(env, lp, nullptr, nullptr, x, nullptr, pi, dj, 1, 1, 1, nullptr); };
   std::vector<int32_t> rowcols = {0}, cols = {0, 1}, pairs = {0, 2}, member = {~1};
   std::vector<double> rowvals = {3.0}, zeros = {0, 0}, pairvals = {4.0, 0.0}, weight = {4.0}, nobound = {1e20};
-  // Kind 30: the cone's columns lose their reduced costs, then row 1 gives
+  // cone_factor_rows: the cone's columns lose their reduced costs, then row 1 gives
   // pi[1] * 3 back to column 0.
   ps.red_stack = nullptr;
-  push(30, 1, rowcols, rowvals);
-  push(30, -1, cols, zeros);
+  push(cone_factor_rows, 1, rowcols, rowvals);
+  push(cone_factor_rows, -1, cols, zeros);
   pi[1] = 2, dj[0] = 5, dj[1] = 7;
   ASSERT_EQ(split(), 0);
   EXPECT_DOUBLE_EQ(dj[0], 6.0);
   EXPECT_DOUBLE_EQ(dj[1], 0.0);
-  // Kind 28: dj[0] = sqrt(4) dj[2].
+  // cone_squares: dj[0] = sqrt(4) dj[2].
   ps.red_stack = nullptr;
-  push(28, 0, pairs, pairvals);
+  push(cone_squares, 0, pairs, pairvals);
   dj[2] = 1.5;
   ASSERT_EQ(split(), 0);
   EXPECT_DOUBLE_EQ(dj[0], 3.0);
-  // Kind 26: column 3 shifted by 2, column 2 mirrored around 5.
+  // cone_shift: column 3 shifted by 2, column 2 mirrored around 5.
   ps.red_stack = nullptr;
   std::vector<int32_t> none;
   std::vector<double> nov;
-  push(26, 3, none, nov, 2.0);
-  push(26, ~2, none, nov, 5.0);
+  push(cone_shift, 3, none, nov, 2.0);
+  push(cone_shift, ~2, none, nov, 5.0);
   x[2] = 1, x[3] = 1;
   ASSERT_EQ(split(), 0);
   EXPECT_DOUBLE_EQ(x[2], 4.0);
   EXPECT_DOUBLE_EQ(x[3], 3.0);
-  // Kind 36 with a recorded bound spreads within the parts (dj unchanged
+  // cone_bound_lower with a recorded bound spreads within the parts (dj unchanged
   // once folded); without one the duals are inexact.
   for (bool bounded : {true, false}) {
     SCOPED_TRACE(bounded);
     ps.red_stack = nullptr;
     ps.cone_inexact = 0;
-    push(36, 0, member, bounded ? weight : nobound, 0.0, 2.0, 0.0);
+    push(cone_bound_lower, 0, member, bounded ? weight : nobound, 0.0, 2.0, 0.0);
     dj[0] = 1, dj[1] = 0.25;
     ASSERT_EQ(split(), 0);
     EXPECT_DOUBLE_EQ(dj[1], 0.25);
@@ -248,27 +248,27 @@ TEST_F(PreReplay, ConeKindsReplayOnTheSplitParts) {
   // Not in split mode: values replay, duals are marked inexact.
   ps.red_stack = nullptr;
   ps.cone_inexact = 0;
-  push(28, 0, pairs, pairvals);
+  push(cone_squares, 0, pairs, pairvals);
   EXPECT_EQ(replay(), 0);
   EXPECT_EQ(ps.cone_inexact, 1);
 }
 
 // A record whose stored divisor is zero is refused rather than replayed
-// into an infinity; kind 23 (a column fixed at an interior minimiser of a
+// into an infinity; interior_fix (a column fixed at an interior minimiser of a
 // quadratic objective) comes back at its value, reduced cost and basic.
 TEST_F(PreReplay, ZeroDivisorsAreRefusedAndInteriorFixesReplay) {
   struct row {
-    int kind;
+    pre_kind kind;
     std::vector<int32_t> ind;
     std::vector<double> val;
   };
-  std::vector<row> rows = {{8, {2}, {0}},
-                           {11, {0, -1, -1, 1}, {0, 1, 1, 1}},
-                           {15, {0, 1, 2, 3}, {1, 0, 1, 1}},
-                           {16, {0, 1, 2}, {1, 0, 1}},
-                           {19, {0, 1, 2}, {1, 1, 0}}};
+  std::vector<row> rows = {{singleton_fix, {2}, {0}},
+                           {implied_free, {0, -1, -1, 1}, {0, 1, 1, 1}},
+                           {subst_eq, {0, 1, 2, 3}, {1, 0, 1, 1}},
+                           {doubleton_lower, {0, 1, 2}, {1, 0, 1}},
+                           {duplicate_free, {0, 1, 2}, {1, 1, 0}}};
   for (row &r : rows) {
-    SCOPED_TRACE(r.kind);
+    SCOPED_TRACE(int(r.kind));
     ps.red_stack = nullptr;
     push(r.kind, 0, r.ind, r.val);
     EXPECT_EQ(replay(1), VNTERR_PRESLV_FAIL_BASIS);
@@ -277,7 +277,7 @@ TEST_F(PreReplay, ZeroDivisorsAreRefusedAndInteriorFixesReplay) {
   ps.red_stack = nullptr;
   std::vector<int32_t> none;
   std::vector<double> nov;
-  push(23, 1, none, nov, 0.0, 2.5, 2.5);
+  push(interior_fix, 1, none, nov, 0.0, 2.5, 2.5);
   dj[1] = 7;
   ASSERT_EQ(replay(), 0);
   EXPECT_EQ(x[1], 2.5);

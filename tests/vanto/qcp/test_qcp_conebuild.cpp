@@ -115,12 +115,12 @@ TEST_F(QcpConeBuild, KindsOfCones) {
 }
 
 TEST_F(QcpConeBuild, RecordsOfTheNewRows) {
-  // 2x^2 + y^2 - z^2 <= 0: kind 28 lists (x, 2) and (y1, 0).
+  // 2x^2 + y^2 - z^2 <= 0: the cone_squares record lists (x, 2) and (y1, 0).
   make({-INF, -INF, 0}, {INF, INF, INF}, {{{}, {}, {0, 1, 2}, {0, 1, 2}, {2, 1, -1}, 0, 'L'}});
   ASSERT_EQ(setup(), 0);
   const reductionrec *r = ps->red_stack;
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r->kind, 28);
+  EXPECT_EQ(r->kind, pre_kind::cone_squares);
   ASSERT_EQ(r->count, 2);
   EXPECT_EQ(r->ind[0], 0);
   EXPECT_EQ(r->val[0], 2.0);
@@ -128,12 +128,12 @@ TEST_F(QcpConeBuild, RecordsOfTheNewRows) {
   EXPECT_EQ(r->val[1], 0.0);
   EXPECT_EQ(r->next, nullptr);
 
-  // w^2 <= x y: one kind-30 record per new row, then the columns used.
+  // w^2 <= x y: one cone_factor_rows record per new row, then the columns used.
   make({-INF, 0, 0}, {INF, INF, INF}, {{{}, {}, {0, 1}, {0, 2}, {1, -1}, 0, 'L'}});
   ASSERT_EQ(setup(), 0);
   std::vector<int32_t> idx;
   for (r = ps->red_stack; r; r = r->next) {
-    EXPECT_EQ(r->kind, 30);
+    EXPECT_EQ(r->kind, pre_kind::cone_factor_rows);
     idx.push_back(r->index);
   }
   EXPECT_EQ(idx, (std::vector<int32_t>{-1, 2, 1, 0}));

@@ -45,8 +45,8 @@ class QcpConePresolve : public ProbLpEnv {
   }
   int run() { return qcp_presolve_cones(env, ps, ps->lb, ps->ub); }
   // Kinds of the reduction records, newest first.
-  std::vector<int> kinds() const {
-    std::vector<int> k;
+  std::vector<pre_kind> kinds() const {
+    std::vector<pre_kind> k;
     for (const reductionrec *r = ps->red_stack; r; r = r->next) k.push_back(r->kind);
     return k;
   }
@@ -70,19 +70,20 @@ TEST_F(QcpConePresolve, SingleMemberGetsBoundsAndTheConeGoes) {
 }
 
 TEST_F(QcpConePresolve, SingleActiveMemberOfALargerConeIsRecorded) {
-  // x^2 + y^2 <= 4 once y has left the matrix: x in [-2, 2] with kind 38,
+  // x^2 + y^2 <= 4 once y has left the matrix: x in [-2, 2] with cone_bound_both,
   // the record listing y with its bound.
   make({-INF, 0}, {INF, 1}, {{{0, 1}, {0, 1}, {1, 1}, 4}});
-  ASSERT_EQ(pre_record_and_fix(env, ps, 1, 3, PRE_AT_LOWER), 0);
+  ASSERT_EQ(pre_record_and_fix(env, ps, 1, pre_kind::fixed, PRE_AT_LOWER), 0);
   ASSERT_EQ(run(), 0);
   EXPECT_EQ(ps->lb[0], -2.0);
   EXPECT_EQ(ps->ub[0], 2.0);
   // Newest first: the bound moves (34, 35) after the cone record (38),
   // after the fixing of y (3).
-  EXPECT_EQ(kinds(), (std::vector<int>{35, 34, 38, 3}));
+  EXPECT_EQ(kinds(), (std::vector<pre_kind>{pre_kind::cone_upper, pre_kind::cone_lower, pre_kind::cone_bound_both,
+                                            pre_kind::fixed}));
   const reductionrec *r = ps->red_stack->next->next;
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r->kind, 38);
+  EXPECT_EQ(r->kind, pre_kind::cone_bound_both);
   EXPECT_EQ(r->index, 0);
   EXPECT_EQ(r->value_b, -2.0);
   EXPECT_EQ(r->value_c, 2.0);
@@ -102,7 +103,7 @@ TEST_F(QcpConePresolve, TightConeFixesHeadAndMembers) {
     EXPECT_EQ(ps->col_len[j], -1) << "column " << j << " left the matrix";
   }
   EXPECT_EQ(qcp_cones_of(ps)->ncones, 0);
-  EXPECT_EQ(kinds(), (std::vector<int>{3, 3, 3}));
+  EXPECT_EQ(kinds(), (std::vector<pre_kind>(3, pre_kind::fixed)));
 }
 
 TEST_F(QcpConePresolve, IntegerMemberIsRounded) {

@@ -1,5 +1,5 @@
 // QP presolve on small QPs: the fixing of a column at the minimiser of its
-// one-variable objective (with the kind-23 record for an interior value),
+// one-variable objective (with the interior_fix record for an interior value),
 // the separable form of a non-diagonal Q (names, diagonal reduced Q, the
 // column of a zero pivot), the presolve road of the QP simplex driver and
 // of the barrier (outcomes, a reduced LP, the mapped-back start, messages),
@@ -84,7 +84,7 @@ class QpPresolve : public ::testing::Test {
     ASSERT_EQ(VNTcopyquad(env, lp, qbeg.data(), qcnt.data(), qind.data(), qval.data()), 0);
   }
   // The newest record of `kind` for column j on the record's stack.
-  const reductionrec *record(int kind, int j) const {
+  const reductionrec *record(pre_kind kind, int j) const {
     for (const reductionrec *r = lp->presolve->red_stack; r; r = r->next)
       if (r->kind == kind && r->index == j) return r;
     return nullptr;
@@ -135,7 +135,7 @@ TEST_F(QpPresolve, ColumnWithOnlyItsDiagonalIsFixedAtTheMinimiser) {
     ASSERT_EQ(qp_pre_fix_objective_columns(env, ps), 0);
     EXPECT_LT(ps->col_len[0], 0);
     EXPECT_EQ(ps->lb[0], r.value);
-    const reductionrec *k23 = record(23, 0);
+    const reductionrec *k23 = record(pre_kind::interior_fix, 0);
     if (r.interior_record) {
       ASSERT_NE(k23, nullptr);
       EXPECT_EQ(k23->value_b, r.value);
@@ -385,9 +385,10 @@ TEST_F(QpPresolve, AggregatorLineAndDependentRows) {
 // presolve, for the two simplex methods and the barrier (whose road always
 // presolves; PREIND 0 leaves it one round of passes).
 TEST_F(QpPresolve, MappedBackSolutionsMatchTheDirectSolve) {
+  using enum pre_kind;
   struct fixture {
     const char *what;
-    std::vector<int> kinds;  // reductions the simplex road's presolve records
+    std::vector<pre_kind> kinds;  // reductions the simplex road's presolve records
     int n, m, objsen;
     std::vector<double> c, a;
     std::string sense;
@@ -395,53 +396,70 @@ TEST_F(QpPresolve, MappedBackSolutionsMatchTheDirectSolve) {
     int rowpairs = 0;  // hidden 1079: the parallel-row pass
   };
   const fixture fixtures[] = {
-      {"singleton rows become bounds", {6, 7}, 3, 3, 1, {-4, -1, 1}, {1, 0, 0, 0, 2, 0, 1, 1, 1}, "LGL", {3, 1, 4},
+      {"singleton rows become bounds", {singleton_lower, singleton_upper}, 3, 3, 1, {-4, -1, 1},
+       {1, 0, 0, 0, 2, 0, 1, 1, 1}, "LGL", {3, 1, 4},
        {0, 0, 0}, {INF, INF, INF}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
-      {"fixed column and forcing row", {4, 6, 9}, 3, 2, 1, {1, -2, 1}, {1, 1, 0, 0, 1, 1}, "LG", {0, 1}, {0, 0, 0},
+      {"fixed column and forcing row", {at_lower, singleton_lower, forcing_min}, 3, 2, 1, {1, -2, 1},
+       {1, 1, 0, 0, 1, 1}, "LG", {0, 1}, {0, 0, 0},
        {5, 5, 5}, {0, 0, 0, 0, 2, 0, 0, 0, 2}},
-      {"free linear column singleton in an equality", {11}, 3, 2, 1, {1, 0, 0}, {1, 1, 1, 0, 1, -1}, "EL", {4, 1},
+      {"free linear column singleton in an equality", {implied_free}, 3, 2, 1, {1, 0, 0}, {1, 1, 1, 0, 1, -1}, "EL",
+       {4, 1},
        {-INF, 0, 0}, {INF, INF, INF}, {0, 0, 0, 0, 2, 1, 0, 1, 2}},
-      {"dominated linear columns fixed by their costs", {4}, 4, 1, 1, {1, -1, 0, 0}, {1, 1, 1, 1}, "L", {4}, {0, 0, 0, 0},
+      {"dominated linear columns fixed by their costs", {at_lower}, 4, 1, 1, {1, -1, 0, 0}, {1, 1, 1, 1}, "L", {4},
+       {0, 0, 0, 0},
        {2, 2, INF, INF}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
-      {"linear columns at bounds beside a singleton row", {4, 6}, 3, 2, 1, {1, 1, -3}, {1, 1, 1, 2, 2, 0}, "LG", {6, 1}, {0, 0, 0}, {INF, INF, 4},
+      {"linear columns at bounds beside a singleton row", {at_lower, singleton_lower}, 3, 2, 1, {1, 1, -3},
+       {1, 1, 1, 2, 2, 0}, "LG", {6, 1}, {0, 0, 0}, {INF, INF, 4},
        {0, 0, 0, 0, 0, 0, 0, 0, 2}},
-      {"maximisation with an interior fix", {3, 23}, 3, 1, -1, {4, 1, 2}, {0, 1, 1}, "L", {3}, {0, 0, 0}, {INF, INF, INF},
+      {"maximisation with an interior fix", {fixed, interior_fix}, 3, 1, -1, {4, 1, 2}, {0, 1, 1}, "L", {3}, {0, 0, 0},
+       {INF, INF, INF},
        {-1, 0, 0, 0, -1, 0, 0, 0, -1}},
       {"ranged row", {}, 2, 1, 1, {-1, -1}, {1, 1}, "R", {1}, {0, 0}, {INF, INF}, {2, 0, 0, 2}},
-      {"equality singleton row", {3, 8}, 3, 2, 1, {-1, -2, -3}, {1, 0, 0, 1, 1, 1}, "EL", {1.5, 4}, {0, 0, 0},
+      {"equality singleton row", {fixed, singleton_fix}, 3, 2, 1, {-1, -2, -3}, {1, 0, 0, 1, 1, 1}, "EL", {1.5, 4},
+       {0, 0, 0},
        {INF, INF, INF}, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
-      {"duplicate columns", {21}, 4, 2, 1, {-1, -1, 0, 0}, {1, 1, 1, 0, 1, 1, 0, 1}, "LL", {3, 3}, {0, 0, 0, 0},
+      {"duplicate columns", {duplicate_merged}, 4, 2, 1, {-1, -1, 0, 0}, {1, 1, 1, 0, 1, 1, 0, 1}, "LL", {3, 3},
+       {0, 0, 0, 0},
        {2, 2, INF, INF}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
-      {"forcing row at the upper side", {5, 7, 10}, 3, 2, 1, {1, 1, -1}, {1, 1, 0, 0, 1, 1}, "GL", {4, 5}, {0, 0, 0},
+      {"forcing row at the upper side", {at_upper, singleton_upper, forcing_max}, 3, 2, 1, {1, 1, -1},
+       {1, 1, 0, 0, 1, 1}, "GL", {4, 5}, {0, 0, 0},
        {2, 2, INF}, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
-      {"costless linear singleton in an equality, bounded below", {13}, 3, 1, 1, {-1, -1, 0}, {1, 1, 1}, "E", {4},
+      {"costless linear singleton in an equality, bounded below", {free_singleton_lower}, 3, 1, 1, {-1, -1, 0},
+       {1, 1, 1}, "E", {4},
        {0, 0, 0}, {INF, INF, INF}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
-      {"costless linear singleton in an equality, bounded above", {14}, 3, 1, 1, {-1, -1, 0}, {1, 1, 1}, "E", {4},
+      {"costless linear singleton in an equality, bounded above", {free_singleton_upper}, 3, 1, 1, {-1, -1, 0},
+       {1, 1, 1}, "E", {4},
        {0, 0, -INF}, {INF, INF, 10}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
-      {"empty free linear column", {12}, 3, 1, 1, {-1, -1, 0}, {1, 1, 0}, "L", {1}, {0, 0, -INF}, {INF, INF, INF},
+      {"empty free linear column", {at_zero}, 3, 1, 1, {-1, -1, 0}, {1, 1, 0}, "L", {1}, {0, 0, -INF}, {INF, INF, INF},
        {1, 0, 0, 0, 1, 0, 0, 0, 0}},
       // x2 >= 0 and x3 <= 5 with the same column and cost: their sum is free.
-      {"duplicate linear columns merged into a free one", {19}, 4, 2, 1, {-1, -2, 1, 1},
+      {"duplicate linear columns merged into a free one", {duplicate_free}, 4, 2, 1, {-1, -2, 1, 1},
        {1, 0, 1, 1, 0, 1, 1, 1}, "EL", {2, 3}, {-INF, -INF, 0, -INF}, {INF, INF, INF, 5},
        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       // 1 <= x0 + x1 + x2 <= 4 from two rows, one twice the other: a ranged row.
-      {"parallel rows of opposite senses", {22}, 3, 2, 1, {-3, -3, -1}, {1, 1, 1, 2, 2, 2}, "LG", {4, 2}, {0, 0, 0},
+      {"parallel rows of opposite senses", {parallel_rows}, 3, 2, 1, {-3, -3, -1}, {1, 1, 1, 2, 2, 2}, "LG", {4, 2},
+       {0, 0, 0},
        {INF, INF, INF},
        {1, 0, 0, 0, 1, 0, 0, 0, 1}, 1},
       // A costless linear column that can satisfy its rows by itself leaves
       // with them; its value comes back from the rows (open above, below).
-      {"costless column open above removed with its row", {2}, 3, 2, 1, {-1, -1, 0}, {1, 1, 1, 1, 1, 0}, "GL",
+      {"costless column open above removed with its row", {with_rows_down}, 3, 2, 1, {-1, -1, 0}, {1, 1, 1, 1, 1, 0},
+       "GL",
        {5, 3}, {0, 0, 0}, {INF, INF, INF}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
-      {"costless column open below removed with its row", {1}, 3, 2, 1, {-1, -1, 0}, {1, 1, -1, 1, 1, 0}, "GL",
+      {"costless column open below removed with its row", {with_rows_up}, 3, 2, 1, {-1, -1, 0}, {1, 1, -1, 1, 1, 0},
+       "GL",
        {5, 3}, {0, 0, -INF}, {INF, INF, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
       // A doubleton equality between a Q column and a linear one: the
       // linear column is substituted out and its bounds become bounds of
       // its partner (both, the lower only, the upper only).
-      {"doubleton row, both bounds move", {15, 18}, 3, 2, 1, {-4, -3, 1}, {1, 0, 2, 1, 1, 1}, "EL", {4, 5}, {0, 0, 0},
+      {"doubleton row, both bounds move", {subst_eq, doubleton_both}, 3, 2, 1, {-4, -3, 1}, {1, 0, 2, 1, 1, 1}, "EL",
+       {4, 5}, {0, 0, 0},
        {INF, INF, 1.5}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
-      {"doubleton row, the lower bound moves", {15, 16}, 3, 2, 1, {-4, -3, 1}, {1, 0, -2, 1, 1, 1}, "EL", {1, 5},
+      {"doubleton row, the lower bound moves", {subst_eq, doubleton_lower}, 3, 2, 1, {-4, -3, 1}, {1, 0, -2, 1, 1, 1},
+       "EL", {1, 5},
        {0, 0, 0}, {INF, INF, INF}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
-      {"doubleton row, the upper bound moves", {15, 17}, 3, 2, 1, {-4, -3, 1}, {1, 0, 2, 1, 1, 1}, "EL", {4, 5},
+      {"doubleton row, the upper bound moves", {subst_eq, doubleton_upper}, 3, 2, 1, {-4, -3, 1}, {1, 0, 2, 1, 1, 1},
+       "EL", {4, 5},
        {0, 0, 0}, {INF, INF, INF}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
   };
   for (const fixture &f : fixtures) {
@@ -461,14 +479,14 @@ TEST_F(QpPresolve, MappedBackSolutionsMatchTheDirectSolve) {
         // The fixture exercises the reductions it is named after.
         VNTsetintparam(env, VNT_PARAM_PREIND, 1);
         ASSERT_EQ(VNTpresolve(env, lp, 2), 0);
-        for (int kind : f.kinds) {
+        for (pre_kind kind : f.kinds) {
           bool found = false;
           for (const reductionrec *r = lp->presolve ? lp->presolve->red_stack : nullptr; r; r = r->next)
             found = found || r->kind == kind;
           std::string all;
           for (const reductionrec *r = lp->presolve ? lp->presolve->red_stack : nullptr; r; r = r->next)
-            all += " " + std::to_string(r->kind);
-          EXPECT_TRUE(found) << "kind " << kind << " among" << all;
+            all += " " + std::to_string(int(r->kind));
+          EXPECT_TRUE(found) << "kind " << int(kind) << " among" << all;
         }
         if (f.kinds.empty()) {
           EXPECT_EQ(lp->presolve, nullptr);
