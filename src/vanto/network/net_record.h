@@ -36,18 +36,21 @@ enum net_arc_stat : int32_t { NET_AT_LOWER = 0, NET_ARC_BASIC = 1, NET_AT_UPPER 
 
 // Node references are 32-bit indices into the node array (-1 for none), so
 // that growing the array never leaves a reference behind.
+// The tree flow, tree arc and infeasibility flag come first, side by side:
+// the ratio test reads the three for every node of a cycle, and together
+// they mostly share one cache line.
 struct netnode {
+  double treeflow;  // flow the node's subtree sends through its tree arc
+  int32_t treearc;  // arc to the parent; ~node for the node's slack arc
+  int32_t infeas;   // 1 when the tree arc is outside its bounds (phase one)
   double supply;    // outflow minus inflow
   double pi;        // potential of the minimization (up to a constant common to all nodes)
-  double treeflow;  // flow the node's subtree sends through its tree arc
   int32_t parent;   // tree links (-1 for none)
   int32_t child;
   int32_t next;
   int32_t prev;
   int32_t ndesc;      // descendants in the tree
-  int32_t treearc;    // arc to the parent; ~node for the node's slack arc
   int32_t slackstat;  // NET_ARC_BASIC or NET_FIXED
-  int32_t infeas;     // 1 when the tree arc is outside its bounds (phase one)
 };
 
 struct netarc {
@@ -59,12 +62,19 @@ struct netarc {
   int32_t stat;  // net_arc_stat
 };
 
-// The bounds of a node's tree arc on its tree flow t (lo <= t <= hi): the
+// What the ratio test reads of a node during a run, in one record of 32
+// bytes: the bounds of its tree arc on its tree flow t (lo <= t <= hi: the
 // arc's bounds when the node is its tail, their negatives swapped when it is
-// its head; unused for a slack arc.
-struct nettreebound {
+// its head; unused for a slack arc), copies of the tree flow and of the
+// infeasibility flag of its node record, and whether the tree arc is the
+// node's slack arc. The pivot and the potentials of phase one keep the
+// copies with the records.
+struct netratio_node {
   double lo;
   double hi;
+  double flow;
+  int32_t slack;
+  int32_t infeas;
 };
 
 // An arc as the pricing reads it, oriented so that cost - pi(tail) +
@@ -86,6 +96,14 @@ inline int8_t net_pricing_sign(int32_t stat) {
     default: return 0;
   }
 }
+
+// A node's parent and descendant count in the tree, side by side: the walk
+// of the ratio test up both paths of a cycle reads both at every step, and
+// one load gives them.
+struct nettreelink {
+  int32_t parent;
+  int32_t ndesc;
+};
 
 struct vntnet {
   vntnet *self;
@@ -118,26 +136,25 @@ struct vntnet {
   // (thread: next node, rthread: previous node), each subtree a stretch of
   // descendant count + 1 consecutive nodes, and the last node of each
   // node's stretch (rlast); the parents (kept in the records as well) and
-  // the descendant counts (returned with the potentials); scratch holds
+  // the descendant counts (returned with the potentials) in rlink; scratch holds
   // 3 * nnodes entries for the re-threading of a pivot; rslackdir the
   // direction of each node's slack arc in phase one (see net_tree.h). The
   // pricing scans rprice (cost, tail and head of every arc, compact,
   // oriented by its status: reversed with the cost negated at the upper
   // bound, a loop of cost 0 when basic or fixed) and rsign
   // (net_pricing_sign of its status), kept with the statuses and the
-  // costs during a run; rbound the bounds of every node's tree arc on its
-  // tree flow, kept with the tree arcs, so that the ratio test reads no arc
-  // record; rcycle 2 * nnodes entries where the ratio test lists the nodes
+  // costs during a run; rratio the ratio test's record of every node (see
+  // netratio_node), kept with the tree arcs, flows and flags, so that the
+  // ratio test reads no arc or node record; rcycle 2 * nnodes entries where the ratio test lists the nodes
   // of the cycle's two paths to the apex for the pivot (the gaining path,
   // then from entry nnodes the losing one).
   double *rpi;
   int32_t *rcycle;
-  nettreebound *rbound;
+  netratio_node *rratio;
   int32_t *thread;
   int32_t *rthread;
   int32_t *rlast;
-  int32_t *rparent;
-  int32_t *rdesc;
+  nettreelink *rlink;
   int32_t *scratch;
   int8_t *rslackdir;
   netprice_arc *rprice;

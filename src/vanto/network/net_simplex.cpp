@@ -220,7 +220,7 @@ int phase1(run &r) {
     net_check_feasible(net, clock);
     if (net->status == NET_PHASE2) {
       if (net->ninfeas > 0) {
-        for (int32_t v = 0; v < net->nnodes; ++v) net->nodes[v].infeas = 0;
+        for (int32_t v = 0; v < net->nnodes; ++v) net_run_clear_infeas(net, v);
         net->ninfeas = 0;
       }
       return 0;

@@ -114,8 +114,8 @@ int32_t rethread(vntnet *net, int32_t q, int32_t L, int32_t p, uint64_t *walked)
   const int32_t n = net->nnodes;
   int32_t *stem = net->scratch, *before = stem + n, *second = stem + 2 * n;
   int32_t k = 0;
-  const int32_t *parent = net->rparent;
-  for (int32_t v = q;; v = parent[v]) {
+  const nettreelink *link = net->rlink;
+  for (int32_t v = q;; v = link[v].parent) {
     stem[k] = v;
     before[k] = rth[v];
     second[k] = k > 0 && last[stem[k - 1]] != last[v] ? th[last[stem[k - 1]]] : -1;
@@ -138,8 +138,8 @@ int32_t rethread(vntnet *net, int32_t q, int32_t L, int32_t p, uint64_t *walked)
   thread_link(th, rth, tail, c);
   uint64_t steps = uint64_t(k);
   for (int32_t i = 0; i < k; ++i) last[stem[i]] = tail;
-  for (int32_t u = parent[L]; u >= 0 && last[u] == old_last; u = parent[u], ++steps) last[u] = out_before;
-  for (int32_t u = p; u >= 0 && last[u] == p; u = parent[u], ++steps) last[u] = tail;
+  for (int32_t u = link[L].parent; u >= 0 && last[u] == old_last; u = link[u].parent, ++steps) last[u] = out_before;
+  for (int32_t u = p; u >= 0 && last[u] == p; u = link[u].parent, ++steps) last[u] = tail;
   *walked += steps;
   return tail;
 }
@@ -161,29 +161,43 @@ inline void shift_stretch(vntnet *net, int32_t first, int32_t last, int32_t coun
   if (count & 1) pi[a] += delta;
 }
 
-// The bounds of the tree arc of v on v's tree flow (see nettreebound).
-inline void set_tree_bound(vntnet *net, int32_t v) {
-  const int32_t j = net->nodes[v].treearc;
-  if (is_slack(j)) return;
-  const netarc &a = net->arcs[j];
-  net->rbound[v] = a.tail == v ? nettreebound{a.lb, a.ub} : nettreebound{-a.ub, -a.lb};
+// The ratio test's record of v from its node record and tree arc (see
+// netratio_node).
+inline void set_ratio_node(vntnet *net, int32_t v) {
+  const netnode &n = net->nodes[v];
+  netratio_node &x = net->rratio[v];
+  x.flow = n.treeflow;
+  x.infeas = n.infeas;
+  x.slack = is_slack(n.treearc);
+  if (x.slack) {
+    x.lo = x.hi = 0.0;
+    return;
+  }
+  const netarc &a = net->arcs[n.treearc];
+  x.lo = a.tail == v ? a.lb : -a.ub;
+  x.hi = a.tail == v ? a.ub : -a.lb;
+}
+
+// The infeasibility flag of v in its node record and its ratio record.
+inline void set_infeas(vntnet *net, int32_t v, int32_t flag) {
+  net->nodes[v].infeas = flag;
+  net->rratio[v].infeas = flag;
 }
 
 // Residual of the tree arc of v when the flow of the cycle moves by a
 // positive amount that makes treeflow(v) grow (gaining) or shrink.
 double residual(const vntnet *net, int32_t v, bool gaining) {
-  const netnode &n = net->nodes[v];
-  const double t = n.treeflow;
-  if (is_slack(n.treearc)) {
+  const netratio_node &x = net->rratio[v];
+  const double t = x.flow;
+  if (x.slack) {
     if (net->status == NET_PHASE1 && (net->rslackdir[v] > 0) == gaining) return INFINITY;
     return gaining ? -t : t;
   }
   // Within its bounds the arc blocks at the bound it moves toward; outside
   // them (flagged, phase one) at the bound it moves away from.
-  const nettreebound &b = net->rbound[v];
-  const bool flagged = n.infeas != 0;
-  if (gaining) return (flagged ? b.lo : b.hi) - t;
-  return t - (flagged ? b.hi : b.lo);
+  const bool flagged = x.infeas != 0;
+  if (gaining) return (flagged ? x.lo : x.hi) - t;
+  return t - (flagged ? x.hi : x.lo);
 }
 
 }  // namespace
@@ -214,13 +228,12 @@ void set_price_arc(vntnet *net, int32_t j) {
 
 void release_copies(vntnet *net) {
   mem_free(&net->rpi);
-  mem_free(&net->rbound);
+  mem_free(&net->rratio);
   mem_free(&net->rcycle);
   mem_free(&net->thread);
   mem_free(&net->rthread);
   mem_free(&net->rlast);
-  mem_free(&net->rparent);
-  mem_free(&net->rdesc);
+  mem_free(&net->rlink);
   mem_free(&net->scratch);
   mem_free(&net->rslackdir);
   mem_free(&net->rprice);
@@ -233,20 +246,19 @@ int net_run_begin(vntnet *net, detclock *clock) {
   const int32_t n = net->nnodes;
   const size_t cells = size_t(n > 0 ? n : 1);
   net->rpi = static_cast<double *>(mem_alloc(cells * sizeof(double)));
-  net->rbound = static_cast<nettreebound *>(mem_alloc(cells * sizeof(nettreebound)));
+  net->rratio = static_cast<netratio_node *>(mem_alloc(cells * sizeof(netratio_node)));
   net->rcycle = static_cast<int32_t *>(mem_alloc(2 * cells * sizeof(int32_t)));
   net->thread = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
   net->rthread = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
   net->rlast = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
-  net->rparent = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
-  net->rdesc = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
+  net->rlink = static_cast<nettreelink *>(mem_alloc(cells * sizeof(nettreelink)));
   net->scratch = static_cast<int32_t *>(mem_alloc(3 * cells * sizeof(int32_t)));
   net->rslackdir = static_cast<int8_t *>(mem_alloc(cells));
   const size_t arcs = size_t(net->narcs > 0 ? net->narcs : 1);
   net->rprice = static_cast<netprice_arc *>(mem_alloc(arcs * sizeof(netprice_arc)));
   net->rsign = static_cast<int8_t *>(mem_alloc(arcs));
-  if (!net->rpi || !net->rbound || !net->rcycle || !net->thread || !net->rthread || !net->rlast || !net->rparent ||
-      !net->rdesc || !net->scratch || !net->rslackdir || !net->rprice || !net->rsign) {
+  if (!net->rpi || !net->rratio || !net->rcycle || !net->thread || !net->rthread || !net->rlast || !net->rlink ||
+      !net->scratch || !net->rslackdir || !net->rprice || !net->rsign) {
     release_copies(net);
     return VNTERR_NO_MEMORY;
   }
@@ -258,10 +270,9 @@ int net_run_begin(vntnet *net, detclock *clock) {
   }
   for (int32_t v = 0; v < n; ++v) {
     net->rpi[v] = net->nodes[v].pi;
-    net->rparent[v] = net->nodes[v].parent;
-    net->rdesc[v] = net->nodes[v].ndesc;
+    net->rlink[v] = {net->nodes[v].parent, net->nodes[v].ndesc};
     net->rslackdir[v] = net->nodes[v].treeflow < 0 ? -1 : 1;
-    set_tree_bound(net, v);
+    set_ratio_node(net, v);
   }
   if (n > 0 && net->root >= 0) {
     const int32_t root = net->root;
@@ -300,11 +311,18 @@ void net_run_costs(vntnet *net) {
   for (int32_t j = 0; j < net->narcs; ++j) set_price_arc(net, j);
 }
 
+void net_run_clear_infeas(vntnet *net, int32_t v) {
+  if (net->rratio)
+    set_infeas(net, v, 0);
+  else
+    net->nodes[v].infeas = 0;
+}
+
 void net_run_sync(vntnet *net) {
   if (!net->rpi) return;
   for (int32_t v = 0; v < net->nnodes; ++v) {
     net->nodes[v].pi = net->rpi[v];
-    net->nodes[v].ndesc = net->rdesc[v];
+    net->nodes[v].ndesc = net->rlink[v].ndesc;
   }
 }
 
@@ -683,12 +701,12 @@ void net_phase1_duals(vntnet *net, int32_t sub, detclock *clock) {
   if (top == root) {
     net->ninfeas = 0;
     net->rpi[root] = 0.0;
-    net->nodes[root].infeas = 0;
+    set_infeas(net, root, 0);
     int32_t v = th[root];
     for (int32_t k = 1; k < net->nnodes; ++k, v = th[v]) {
       int32_t flag = 0;
       net->rpi[v] = phase1_pi(net, v, &flag);
-      net->nodes[v].infeas = flag;
+      set_infeas(net, v, flag);
       net->ninfeas += flag;
       ++visited;
     }
@@ -698,15 +716,15 @@ void net_phase1_duals(vntnet *net, int32_t sub, detclock *clock) {
     int32_t flag = 0;
     phase1_pi(net, top, &flag);
     net->ninfeas += flag - net->nodes[top].infeas;
-    net->nodes[top].infeas = flag;
+    set_infeas(net, top, flag);
     ++visited;
   } else {
     int32_t v = top;
-    for (int32_t k = 0; k <= net->rdesc[top]; ++k, v = th[v]) {
+    for (int32_t k = 0; k <= net->rlink[top].ndesc; ++k, v = th[v]) {
       int32_t flag = 0;
       net->rpi[v] = phase1_pi(net, v, &flag);
       net->ninfeas += flag - net->nodes[v].infeas;
-      net->nodes[v].infeas = flag;
+      set_infeas(net, v, flag);
       ++visited;
     }
   }
@@ -715,7 +733,6 @@ void net_phase1_duals(vntnet *net, int32_t sub, detclock *clock) {
 
 void net_ratio_test(const vntnet *net, int32_t entering, net_ratio *r, detclock *clock) {
   const netarc &e = net->arcs[entering];
-  const netnode *nodes = net->nodes;
   // Orientation: the flow of the entering arc increases (status 0, or a
   // free arc with d < 0) or decreases.
   const double d = run_reduced(net, entering);
@@ -739,12 +756,15 @@ void net_ratio_test(const vntnet *net, int32_t entering, net_ratio *r, detclock 
   }
   const double lowlim = net->status == NET_PHASE1 ? -NET_TIE_EPS : -net->feastol;
   int32_t gv = r->gaining_end, lv = r->losing_end;
-  const int32_t *parent = net->rparent, *desc = net->rdesc;
+  const nettreelink *link = net->rlink;
+  // The links of both current nodes stay at hand: a step loads only the
+  // link of the node it moves to.
+  nettreelink gl = link[gv], ll = link[lv];
   int32_t *gain = net->rcycle, *lose = net->rcycle + net->nnodes;
   uint64_t walked = 0;
   while (gv != lv) {
     // The node with fewer descendants cannot be an ancestor of the other.
-    const bool move_gain = desc[gv] < desc[lv];
+    const bool move_gain = gl.ndesc < ll.ndesc;
     const int32_t v = move_gain ? gv : lv;
     const int32_t pos = move_gain ? r->ngain++ : r->nlose++;
     (move_gain ? gain : lose)[pos] = v;
@@ -765,11 +785,14 @@ void net_ratio_test(const vntnet *net, int32_t entering, net_ratio *r, detclock 
       r->leaving_pos = pos;
       r->side = move_gain ? -1 : 1;
     }
-    if (nodes[v].infeas && t >= -FLAG_EPS && t < r->step + FLAG_EPS) r->flagged[move_gain ? 0 : 1] = v;
-    if (move_gain)
-      gv = parent[gv];
-    else
-      lv = parent[lv];
+    if (net->rratio[v].infeas && t >= -FLAG_EPS && t < r->step + FLAG_EPS) r->flagged[move_gain ? 0 : 1] = v;
+    if (move_gain) {
+      gv = gl.parent;
+      gl = link[gv];
+    } else {
+      lv = ll.parent;
+      ll = link[lv];
+    }
     ++walked;
   }
   r->join = gv;
@@ -796,11 +819,12 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
     return;
   }
   uint64_t work = 1;
-  int32_t *parent = net->rparent, *desc = net->rdesc;
+  nettreelink *link = net->rlink;
   const int32_t *gain = net->rcycle, *lose = net->rcycle + net->nnodes;
   if (step != 0.0 && r->join >= 0) {
-    for (int32_t i = 0; i < r->nlose; ++i) nodes[lose[i]].treeflow -= step;
-    for (int32_t i = 0; i < r->ngain; ++i) nodes[gain[i]].treeflow += step;
+    netratio_node *rr = net->rratio;
+    for (int32_t i = 0; i < r->nlose; ++i) rr[lose[i]].flow = nodes[lose[i]].treeflow -= step;
+    for (int32_t i = 0; i < r->ngain; ++i) rr[gain[i]].flow = nodes[gain[i]].treeflow += step;
     work += uint64_t(r->nlose) + uint64_t(r->ngain);
   }
   const double d = run_reduced(net, entering);
@@ -846,13 +870,13 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
   net_run_arc_status(net, entering);
   // 5. Re-hanging: the preorder and the descendant counts first, on the
   // old links.
-  const int32_t S = desc[L] + 1;
+  const int32_t S = link[L].ndesc + 1;
   const int32_t moved_last = rethread(net, q, L, p, &work);
   // The paths of the cycle above L and from p, as listed by the ratio test.
   const int32_t *lpath = r->side > 0 ? lose : gain, *ppath = r->side > 0 ? gain : lose;
   const int32_t nl = r->side > 0 ? r->nlose : r->ngain, np = r->side > 0 ? r->ngain : r->nlose;
-  for (int32_t i = r->leaving_pos + 1; i < nl; ++i) desc[lpath[i]] -= S;
-  for (int32_t i = 0; i < np; ++i) desc[ppath[i]] += S;
+  for (int32_t i = r->leaving_pos + 1; i < nl; ++i) link[lpath[i]].ndesc -= S;
+  for (int32_t i = 0; i < np; ++i) link[ppath[i]].ndesc += S;
   work += uint64_t(nl - r->leaving_pos - 1) + uint64_t(np);
   // Reverse the path from q up to L.
   int32_t before = p, carc = entering, cflag = 0, cnd = S - 1;
@@ -860,16 +884,15 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
   int32_t v = q;
   for (;;) {
     const int32_t oparent = nodes[v].parent, oarc = nodes[v].treearc, oflag = nodes[v].infeas;
-    const int32_t ond = desc[v];
+    const int32_t ond = link[v].ndesc;
     const double oflow = nodes[v].treeflow;
     unlink_child(nodes, v);
     link_first_child(nodes, before, v);
     nodes[v].treearc = carc;
     nodes[v].infeas = cflag;
     nodes[v].treeflow = cflow;
-    desc[v] = cnd;
-    parent[v] = before;
-    set_tree_bound(net, v);
+    link[v] = {before, cnd};
+    set_ratio_node(net, v);
     ++work;
     if (v == L) break;
     carc = oarc;
@@ -887,7 +910,7 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
     int32_t flag = 0;
     delta = phase1_pi(net, q, &flag) - pi[q];
     net->ninfeas += flag - nodes[q].infeas;
-    nodes[q].infeas = flag;
+    set_infeas(net, q, flag);
   } else {
     delta = r->side * value;
   }

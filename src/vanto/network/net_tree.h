@@ -74,6 +74,8 @@ int net_run_begin(vntnet *net, detclock *clock);
 // the costs were scaled (nothing when no copies are held).
 void net_run_arc_status(vntnet *net, int32_t a);
 void net_run_costs(vntnet *net);
+// Clears the infeasibility flag of node v (its record and the run's copy).
+void net_run_clear_infeas(vntnet *net, int32_t v);
 // Writes the run's potentials to the node records.
 void net_run_sync(vntnet *net);
 // net_run_sync, then releases the copies; nothing when none are held.
