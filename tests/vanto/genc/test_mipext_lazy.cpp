@@ -317,6 +317,13 @@ TEST_F(MipextLazy, BlocksJoinedOnlyByLazyRowsAreSearchedTogether) {
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+        // Without cuts and heuristics the blocks are settled in the tree, so
+        // the workers of the four-thread search meet integral points of
+        // their own and call the callback; with them the root and the main
+        // thread find nearly every point (three calls, all on thread 0,
+        // under some ways of dealing the nodes).
+        ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+        ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
         ASSERT_EQ(VNTmipopt(env, lp), 0);
         ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
         const int stat = VNTgetstat(env, lp);
@@ -337,6 +344,8 @@ TEST_F(MipextLazy, BlocksJoinedOnlyByLazyRowsAreSearchedTogether) {
         ASSERT_EQ(VNTfreeprob(env, &lp), 0);
       }
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, 0), 0);
   EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
@@ -689,7 +698,7 @@ int VNTAPI quiet_cut_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handl
 
 TEST_F(MipextLazy, CutCallbackAfterTheLastPassAtNodes) {
   ASSERT_NO_FATAL_FAILURE(knapsack5());
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
@@ -795,7 +804,7 @@ TEST_F(MipextLazy, LocalCutBelowTheRootStaysInItsSubtree) {
     ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 6, &rhs, "L", &beg, ind, val, nullptr, nullptr), 0);
     ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
     ASSERT_EQ(VNTsetdefaults(env), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, preind ? 0 : 1), 0);
