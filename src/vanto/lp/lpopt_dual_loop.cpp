@@ -61,8 +61,7 @@ struct loop_saved {
 // values and the objective.
 void recompute_values(dualrun &r) {
   dual_compute_duals(r);
-  dual_compute_primal(r);
-  dual_reset_objective(r);
+  dual_compute_primal_objective(r);
 }
 
 int refresh(dualrun &r) {
@@ -791,8 +790,7 @@ int lpopt_dual_loop_for_primal(vntenv *env, vntlp *lp, const spx_loop_args &args
     point = true;
     dual_start_weights(r);
     dual_compute_duals(r);
-    dual_compute_primal(r);
-    dual_reset_objective(r);
+    dual_compute_primal_objective(r);
     dual_decide_phase(r);
     start_progress(r);
     st = iterate(r, args, status);

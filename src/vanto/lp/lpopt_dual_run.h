@@ -216,6 +216,9 @@ double dual_column_dot(const dualrun &r, int j, const double *y);
 // ---- values ----
 double dual_nonbasic_value(const dualrun &r, int j);
 void dual_compute_primal(dualrun &r);
+// The basic values and the working objective (dual_reset_objective's) from
+// scratch, in one pass over the nonbasic variables.
+void dual_compute_primal_objective(dualrun &r);
 void dual_compute_duals(dualrun &r);
 // Places every nonbasic variable at the bound its reduced cost wants
 // beyond tol (boxed variables; negative: the optimality tolerance) or the

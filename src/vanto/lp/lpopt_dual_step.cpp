@@ -369,12 +369,14 @@ int pick_by_keys(const dualrun &r, bool *walk) {
   int best = INT_MAX;
   t = 0;
 #if defined(__SSE2__)
-  // Pairs without the smallest key are passed over by one test.
+  // Groups of four without the smallest key (nearly all) are passed over
+  // by one test; a group with it is looked at by entry.
   const __m128d lw = _mm_set1_pd(low);
-  for (; t + 2 <= n; t += 2) {
-    const int hit = _mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(key + t), lw));
-    if (hit & 1) best = list[t] < best ? list[t] : best;
-    if (hit & 2) best = list[t + 1] < best ? list[t + 1] : best;
+  for (; t + 4 <= n; t += 4) {
+    const __m128d a = _mm_cmpeq_pd(_mm_loadu_pd(key + t), lw), b = _mm_cmpeq_pd(_mm_loadu_pd(key + t + 2), lw);
+    if (_mm_movemask_pd(_mm_or_pd(a, b)) == 0) [[likely]]
+      continue;
+    for (int u = t; u < t + 4; ++u) best = key[u] == low && list[u] < best ? list[u] : best;
   }
 #endif
   for (; t < n; ++t) {
@@ -1109,8 +1111,7 @@ int lpopt_dual_bulk_pass(dualrun &r, bulk_log *log, int *repeat) {
     // A fresh factor of the new basis, then values, duals and the phase.
     if (int fs = dual_factor(r)) return fs;
     dual_compute_duals(r);
-    dual_compute_primal(r);
-    dual_reset_objective(r);
+    dual_compute_primal_objective(r);
     dual_decide_phase(r);
   }
   if (env->gen->SIMDISPLAY == 1) lpopt_dual_log_iteration(r);
@@ -1180,8 +1181,7 @@ int spx_clean_dual_step(dualrun &r, int pos, double v, double pivtol, double thr
   if (pst == DUAL_STEP_REFACTORED) {
     if (int fs = r.factored ? dual_after_factor(r) : dual_factor(r)) return fs;
     dual_compute_duals(r);
-    dual_compute_primal(r);
-    dual_reset_objective(r);
+    dual_compute_primal_objective(r);
     return 0;
   }
   // The basis change took the position out of the set.

@@ -496,24 +496,43 @@ void dual_btran(dualrun &r, double *y) {
 
 double dual_nonbasic_value(const dualrun &r, int j) { return nonbasic_value(r, j); }
 
-void dual_compute_primal(dualrun &r) {
+namespace {
+
+// The basic values from scratch; with Objective also the working objective
+// c'x (minimisation form, no constant), the nonbasic terms summed in the
+// pass that reads the nonbasic values, then the basic ones: the same terms
+// in the same order as working_objective, without a pass of its own.
+template <bool Objective> double primal_from_scratch(dualrun &r) {
   ++r.vepoch;  // basic values, bounds or the header may change
   double *x = r.xb;
   std::memcpy(x, r.b, sizeof(double) * size_t(r.m));
   if (r.phase == 1) std::fill(x, x + r.m, 0.0);
   const int nv = r.nv;
   uint64_t work = 0;
+  double z = 0;
   const lpdata *d = r.lp->lpdata;
   for (int j = 0; j < nv; ++j) {
     if (r.status[j] == VSTAT_BASIC) continue;
     const double v = nonbasic_value(r, j);
+    if (Objective && r.c[j] != 0) z += dual_cost(r, j) * v;
     if (v == 0) continue;
     for_column_entries(d, j, [&](int32_t i, double a) { x[i] -= a * v; });
     ++work;
   }
   dual_ftran(r, x);
   env_charge(r.env, work + uint64_t(nv));
+  if (Objective) {
+    for (int p = 0; p < r.m; ++p) z += dual_cost(r, r.head[p]) * x[p];
+    env_charge(r.env, uint64_t(nv) + uint64_t(r.m));
+  }
+  return z;
 }
+
+}  // namespace
+
+void dual_compute_primal(dualrun &r) { primal_from_scratch<false>(r); }
+
+void dual_compute_primal_objective(dualrun &r) { r.obj = primal_from_scratch<true>(r); }
 
 void dual_compute_duals(dualrun &r) {
   for (int p = 0; p < r.m; ++p) r.y[p] = dual_cost(r, r.head[p]);
@@ -712,8 +731,7 @@ int dual_decide_phase(dualrun &r, double tol) {
     dual_mark_fixed(r, 0, nv);
   }
   dual_place_nonbasics(r, tol);
-  dual_compute_primal(r);
-  dual_reset_objective(r);
+  dual_compute_primal_objective(r);
   if (r.phase != old) r.ds->recompute = DUAL_RECOMPUTE;
   r.ds->phase = r.phase;
   return r.phase;
