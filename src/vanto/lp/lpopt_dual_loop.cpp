@@ -59,10 +59,7 @@ struct loop_saved {
 
 // Values from scratch on the current factor: duals, reduced costs, basic
 // values and the objective.
-void recompute_values(dualrun &r) {
-  dual_compute_duals(r);
-  dual_compute_primal_objective(r);
-}
+void recompute_values(dualrun &r) { dual_compute_values(r); }
 
 int refresh(dualrun &r) {
   if (int st = dual_factor(r)) return st;
@@ -789,8 +786,7 @@ int lpopt_dual_loop_for_primal(vntenv *env, vntlp *lp, const spx_loop_args &args
   } else if (st == 0) {
     point = true;
     dual_start_weights(r);
-    dual_compute_duals(r);
-    dual_compute_primal_objective(r);
+    dual_compute_values(r);
     dual_decide_phase(r);
     start_progress(r);
     st = iterate(r, args, status);

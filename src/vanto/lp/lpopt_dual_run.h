@@ -220,6 +220,10 @@ void dual_compute_primal(dualrun &r);
 // scratch, in one pass over the nonbasic variables.
 void dual_compute_primal_objective(dualrun &r);
 void dual_compute_duals(dualrun &r);
+// Duals, reduced costs, basic values and the working objective from scratch
+// (dual_compute_duals, then dual_compute_primal_objective), in one pass over
+// the nonbasic columns.
+void dual_compute_values(dualrun &r);
 // Places every nonbasic variable at the bound its reduced cost wants
 // beyond tol (boxed variables; negative: the optimality tolerance) or the
 // one it has (others).

@@ -1110,8 +1110,7 @@ int lpopt_dual_bulk_pass(dualrun &r, bulk_log *log, int *repeat) {
   if (pivots > 0) {
     // A fresh factor of the new basis, then values, duals and the phase.
     if (int fs = dual_factor(r)) return fs;
-    dual_compute_duals(r);
-    dual_compute_primal_objective(r);
+    dual_compute_values(r);
     dual_decide_phase(r);
   }
   if (env->gen->SIMDISPLAY == 1) lpopt_dual_log_iteration(r);
@@ -1180,8 +1179,7 @@ int spx_clean_dual_step(dualrun &r, int pos, double v, double pivtol, double thr
   after_pivot(r);
   if (pst == DUAL_STEP_REFACTORED) {
     if (int fs = r.factored ? dual_after_factor(r) : dual_factor(r)) return fs;
-    dual_compute_duals(r);
-    dual_compute_primal_objective(r);
+    dual_compute_values(r);
     return 0;
   }
   // The basis change took the position out of the set.

@@ -498,11 +498,23 @@ double dual_nonbasic_value(const dualrun &r, int j) { return nonbasic_value(r, j
 
 namespace {
 
-// The basic values from scratch; with Objective also the working objective
-// c'x (minimisation form, no constant), the nonbasic terms summed in the
-// pass that reads the nonbasic values, then the basic ones: the same terms
-// in the same order as working_objective, without a pass of its own.
-template <bool Objective> double primal_from_scratch(dualrun &r) {
+// The duals y = c_B B^-1 with the basic variable of a dual superbasic
+// position keeping the reduced cost the set holds for it.
+void duals_from_scratch(dualrun &r) {
+  for (int p = 0; p < r.m; ++p) r.y[p] = dual_cost(r, r.head[p]);
+  if (const sbset *sb = r.s->sbrows)
+    for (int k = 0; k < sb->count; ++k) r.y[sb->elem[k]] -= sb->val[k];
+  dual_btran(r, r.y);
+}
+
+// The basic values from scratch; with Duals first the duals and, in the
+// same pass over the nonbasic columns, the reduced costs; with Objective
+// the working objective c'x (minimisation form, no constant), its nonbasic
+// terms summed in that pass, then the basic ones. Each value is the same
+// sum in the same order as in a pass of its own (dual_compute_duals,
+// working_objective); the pass reads each column once.
+template <bool Duals, bool Objective> double values_from_scratch(dualrun &r) {
+  if (Duals) duals_from_scratch(r);
   ++r.vepoch;  // basic values, bounds or the header may change
   double *x = r.xb;
   std::memcpy(x, r.b, sizeof(double) * size_t(r.m));
@@ -511,16 +523,29 @@ template <bool Objective> double primal_from_scratch(dualrun &r) {
   uint64_t work = 0;
   double z = 0;
   const lpdata *d = r.lp->lpdata;
+  const double *y = r.y;
   for (int j = 0; j < nv; ++j) {
-    if (r.status[j] == VSTAT_BASIC) continue;
+    if (r.status[j] == VSTAT_BASIC) {
+      if (Duals) r.dj[j] = 0.0;
+      continue;
+    }
     const double v = nonbasic_value(r, j);
     if (Objective && r.c[j] != 0) z += dual_cost(r, j) * v;
-    if (v == 0) continue;
-    for_column_entries(d, j, [&](int32_t i, double a) { x[i] -= a * v; });
+    if (v == 0) {
+      if (Duals) r.dj[j] = dual_cost(r, j) - column_dot(d, j, y);
+      continue;
+    }
+    double dot = 0;
+    for_column_entries(d, j, [&](int32_t i, double a) {
+      if (Duals) dot += y[i] * a;
+      x[i] -= a * v;
+    });
+    if (Duals) r.dj[j] = dual_cost(r, j) - dot;
     ++work;
   }
   dual_ftran(r, x);
   env_charge(r.env, work + uint64_t(nv));
+  if (Duals) env_charge(r.env, uint64_t(nv) + uint64_t(r.m));
   if (Objective) {
     for (int p = 0; p < r.m; ++p) z += dual_cost(r, r.head[p]) * x[p];
     env_charge(r.env, uint64_t(nv) + uint64_t(r.m));
@@ -530,17 +555,14 @@ template <bool Objective> double primal_from_scratch(dualrun &r) {
 
 }  // namespace
 
-void dual_compute_primal(dualrun &r) { primal_from_scratch<false>(r); }
+void dual_compute_primal(dualrun &r) { values_from_scratch<false, false>(r); }
 
-void dual_compute_primal_objective(dualrun &r) { r.obj = primal_from_scratch<true>(r); }
+void dual_compute_primal_objective(dualrun &r) { r.obj = values_from_scratch<false, true>(r); }
+
+void dual_compute_values(dualrun &r) { r.obj = values_from_scratch<true, true>(r); }
 
 void dual_compute_duals(dualrun &r) {
-  for (int p = 0; p < r.m; ++p) r.y[p] = dual_cost(r, r.head[p]);
-  // The basic variable of a dual superbasic position keeps the reduced cost
-  // the set holds for it.
-  if (const sbset *sb = r.s->sbrows)
-    for (int k = 0; k < sb->count; ++k) r.y[sb->elem[k]] -= sb->val[k];
-  dual_btran(r, r.y);
+  duals_from_scratch(r);
   const int nv = r.nv;
   const lpdata *d = r.lp->lpdata;
   for (int j = 0; j < nv; ++j) r.dj[j] = r.status[j] == VSTAT_BASIC ? 0.0 : dual_cost(r, j) - column_dot(d, j, r.y);
