@@ -43,6 +43,23 @@ void hash_mark_free(hash_entry *e, int64_t n) {
   for (int64_t i = 0; i < n; i++) e[i] = hash_entry{-1, -1, {nullptr}, -1, 0};
 }
 
+// Relinks every entry into nb new buckets; the table is unchanged when the
+// bucket array cannot be had.
+int hash_rebuild(hashtable *t, int32_t nb) {
+  auto *b = static_cast<int32_t *>(mem_alloc(size_t(nb) * sizeof(int32_t)));
+  if (!b) return VNTERR_NO_MEMORY;
+  mem_free(&t->buckets);
+  t->buckets = b;
+  t->nbuckets = nb;
+  for (int32_t k = 0; k < nb; k++) b[k] = -1;
+  for (int32_t k = 0; k < t->capacity; k++) {
+    if (t->entries[k].index < 0) continue;
+    t->entries[k].bucket = hash_bucket_of(t, t->entries[k].key);
+    hash_link_head(t, k);
+  }
+  return 0;
+}
+
 // Makes index i fit: doubles the capacity (at least i + 1) and rebuilds the
 // buckets when their count for the new capacity grows.
 // A bucket array that could not be rebuilt after a growth is rebuilt at the
@@ -66,17 +83,7 @@ int hash_fit(hashtable *t, int32_t i) {
   int32_t nb = util_hash_bucket_count(t->capacity);
   t->rebuild = nb > t->nbuckets;
   if (nb > t->nbuckets) {
-    auto *b = static_cast<int32_t *>(mem_alloc(size_t(nb) * sizeof(int32_t)));
-    if (!b) return VNTERR_NO_MEMORY;
-    mem_free(&t->buckets);
-    t->buckets = b;
-    t->nbuckets = nb;
-    for (int32_t k = 0; k < nb; k++) b[k] = -1;
-    for (int32_t k = 0; k < t->capacity; k++) {
-      if (t->entries[k].index < 0) continue;
-      t->entries[k].bucket = hash_bucket_of(t, t->entries[k].key);
-      hash_link_head(t, k);
-    }
+    if (int st = hash_rebuild(t, nb)) return st;
     t->rebuild = false;
   }
   return 0;
@@ -183,6 +190,12 @@ int util_hash_insert_int(hashtable *t, int32_t key, int32_t index) {
   return hash_insert_key(t, key_of_int(key), index);
 }
 int util_hash_reserve(hashtable *t, int32_t index) { return t ? hash_fit(t, index) : VNTERR_NULL_POINTER; }
+
+int util_hash_expect(hashtable *t, int64_t count) {
+  if (!t) return VNTERR_NULL_POINTER;
+  const int32_t nb = util_hash_bucket_count(count);
+  return nb > t->nbuckets ? hash_rebuild(t, nb) : 0;
+}
 
 void util_hash_remove(hashtable *t, int32_t index) {
   if (!t || index < 0 || index >= t->capacity || t->entries[index].index < 0) return;

@@ -44,6 +44,11 @@ int32_t util_hash_find_int(const hashtable *t, int32_t key);
 int util_hash_insert(hashtable *t, const void *key, int32_t index);
 int util_hash_insert_int(hashtable *t, int32_t key, int32_t index);
 int util_hash_reserve(hashtable *t, int32_t index);
+// Buckets for count entries from now on (the count a growth to that capacity
+// would give, when more than the table has), so that a table filled to about
+// count keeps its chains short and rebuilds no buckets on the way; the
+// entries still grow with the indices. 0 or 1001 (the table unchanged).
+int util_hash_expect(hashtable *t, int64_t count);
 void util_hash_remove(hashtable *t, int32_t index);
 void util_hash_truncate(hashtable *t, int32_t first);
 int util_hash_move(hashtable *t, int32_t from, int32_t to);

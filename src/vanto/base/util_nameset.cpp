@@ -531,6 +531,11 @@ int util_names_compact(nameset *s, int64_t slots, int64_t bytes) {
   return st;
 }
 
+int util_names_expect(nameset *s, int64_t count) {
+  if (!s) return VNTERR_NULL_POINTER;
+  return s->index ? util_hash_expect(s->index, count) : 0;
+}
+
 int util_names_copy_out(const nameset *s, char **ptrs, char *buf, int64_t bufsize, int64_t *surplus, int32_t first,
                         int32_t last) {
   if (!s) return VNTERR_NULL_POINTER;

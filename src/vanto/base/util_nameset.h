@@ -56,6 +56,9 @@ void util_names_delete_range(nameset *s, int32_t first, int32_t last);
 // name and the new position for a kept one.
 void util_names_delete_flagged(nameset *s, int32_t *flags);
 int util_names_compact(nameset *s, int64_t slots, int64_t bytes);
+// Sizes the name index's buckets for about count names (util_hash_expect);
+// nothing for a set without an index.
+int util_names_expect(nameset *s, int64_t count);
 int util_names_pack(nameset *s);
 // Copies names first..last into buf (bufsize bytes); ptrs[j - first] points
 // to name j when it fits completely, else is null. 1207 when not all fit.

@@ -183,9 +183,14 @@ int rw_readcopy(vntenv *env, vntlp *lp, const char *filename, const char *type) 
     st = sav_read_file(env, lp, filename);
   else
     st = rw_read_model_file(env, nullptr, filename, kind, &m);
-  if (!st && !direct)
-    st = prob_copy_problem(env, lp, m.ncols, m.nrows, m.objsense, m.obj, m.rhs, m.sense, m.matbeg, m.matcnt, m.matind,
-                           m.matval, m.lb, m.ub, m.range, m.colnames, m.rownames);
+  if (!st && !direct) {
+    // The problem takes the model's arrays over rather than copying them.
+    prob_handover h;
+    h.obj = &m.obj, h.rhs = &m.rhs, h.lb = &m.lb, h.ub = &m.ub, h.rngval = &m.range, h.matval = &m.matval;
+    h.sense = &m.sense, h.matbeg = &m.matbeg, h.matcnt = &m.matcnt, h.matind = &m.matind;
+    h.colname = &m.colnames, h.colstore = &m.colstore, h.rowname = &m.rownames, h.rowstore = &m.rowstore;
+    st = prob_take_problem(env, lp, m.ncols, m.nrows, m.objsense, h);
+  }
   if (!st && !direct) {
     lpdata *d = lp->lpdata;
     mem_free(&d->objname);

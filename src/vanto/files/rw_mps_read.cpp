@@ -1154,12 +1154,17 @@ int rw_read_mps_file(vntenv *env, const char *filename, filemodel *m) {
     // hold the names of the usual files, where the matrix and bound lines
     // outweigh the names; other files grow the stores as before. Pages of a
     // store that no name reaches are never touched (the name index, which
-    // is written in full when it grows, grows with the names).
+    // is written in full when it grows, grows with the names). The indices'
+    // buckets are those of that many names from the start: every matrix
+    // entry looks its row up, and the buckets the growth reaches leave
+    // chains of about two on files of some ten thousand rows.
     const int64_t bytes = mps_file_bytes(filename);
     const int64_t store = std::clamp<int64_t>(bytes / 12, 17000, int64_t(1) << 26);
     const int64_t slots = std::clamp<int64_t>(bytes / 96, 1000, int64_t(1) << 23);
     if (!st) st = util_names_compact(r.rownames, slots, store);
     if (!st) st = util_names_compact(r.colnames, slots, store);
+    if (!st) st = util_names_expect(r.rownames, slots);
+    if (!st) st = util_names_expect(r.colnames, slots);
     if (!st) r.sosnames = rw_names_create(100, 1700, 's', 0, &st);
   }
   if (!st) st = mps_read_body(r);

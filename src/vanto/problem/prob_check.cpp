@@ -75,6 +75,15 @@ int double_fault(vntenv *env, double v, int64_t pos) {
 // Sorts a copy of n indices into work and looks for equal neighbours.
 bool has_repeat(vntenv *env, int32_t *work, const int32_t *ind, int64_t n) {
   if (n < 2) return false;
+  // Indices in increasing order (the readers' columns) repeat none; the work
+  // charged is the sort's and the scan's all the same.
+  int64_t up = 1;
+  while (up < n && ind[up - 1] < ind[up]) ++up;
+  if (up == n) {
+    if (n >= 4) env_charge(env, 2 * uint64_t(n) + 1);
+    env_charge(env, 2 * uint64_t(n) + 1);
+    return false;
+  }
   std::memcpy(work, ind, size_t(n) * sizeof(int32_t));
   util_sort_int(n, work, env_clock(env));
   for (int64_t k = 1; k < n; ++k)

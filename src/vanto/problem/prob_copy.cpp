@@ -67,6 +67,38 @@ template <class T> void install(T *&field, T *&fresh) {
   fresh = nullptr;
 }
 
+// The array of n elements for a field: the caller's block when it is handed
+// over (grown to n in place or moved, so that the caller's pointer follows
+// it), else a new one. False when memory is short.
+template <class T> bool take_or_alloc(T **fresh, T **given, int64_t n) {
+  if (!given || !*given) return mem_alloc_into(fresh, n);
+  if (n > 0 && uint64_t(n) > (SIZE_MAX / 2) / sizeof(T)) return false;
+  T *p = static_cast<T *>(mem_realloc(*given, size_t(n > 0 ? n : 1) * sizeof(T)));
+  if (!p) return false;
+  *fresh = *given = p;
+  return true;
+}
+
+// Whether names[0..count-1] lie one after another from the start of store,
+// each with its terminator, as a packed name array has them.
+bool names_packed(int64_t count, const char *const *names, const char *store) {
+  const char *p = store;
+  for (int64_t i = 0; i < count; ++i) {
+    if (names[i] != p) return false;
+    p += std::strlen(p) + 1;
+  }
+  return true;
+}
+
+// Points slots[0..count-1] at the names packed one after another in store.
+void point_names(int64_t count, char **slots, char *store) {
+  char *p = store;
+  for (int64_t i = 0; i < count; ++i) {
+    slots[i] = p;
+    p += std::strlen(p) + 1;
+  }
+}
+
 }  // namespace
 
 // ---- growth rules ----------------------------------------------------------------
@@ -178,7 +210,7 @@ void rw_find_row_in_column(const lpdata *d, int32_t row, int32_t col, int *found
 int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsense, const double *obj, const double *rhs,
                    const char *sense, const int64_t *matbeg, const int32_t *matcnt, const int32_t *matind,
                    const double *matval, const double *lb, const double *ub, const double *rngval,
-                   const char *const *colname, const char *const *rowname, int mode) {
+                   const char *const *colname, const char *const *rowname, int mode, const prob_handover *give) {
   int st = env_check_handles(env, lp);
   if (st) return st;
   if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
@@ -247,29 +279,75 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
   }
   bool node = (prob_type_class(lp->probtype) & PCLASS_NODE) != 0;
 
-  // Every allocation before the first change.
+  // Every allocation before the first change. Blocks handed over are grown
+  // to the capacities and read where they now are.
+  const prob_handover none{};
+  const prob_handover &g = give ? *give : none;
   copy_arrays a;
-  bool ok = mem_alloc_each(colcap, &a.obj, &a.lb, &a.ub, &a.matbeg, &a.matend, &a.matcnt) &&
-            mem_alloc_each(rowcap, &a.rhs, &a.sense, &a.slackrow, &a.slackcoef) &&
-            mem_alloc_each(nzcap, &a.matind, &a.matval);
-  if (ok && rngval) ok = mem_alloc_into(&a.rngval, rowcap);
+  bool ok = take_or_alloc(&a.obj, g.obj, colcap) && take_or_alloc(&a.lb, g.lb, colcap) &&
+            take_or_alloc(&a.ub, g.ub, colcap) && take_or_alloc(&a.matbeg, g.matbeg, colcap) &&
+            mem_alloc_into(&a.matend, colcap) && take_or_alloc(&a.matcnt, g.matcnt, colcap) &&
+            take_or_alloc(&a.rhs, g.rhs, rowcap) && take_or_alloc(&a.sense, g.sense, rowcap) &&
+            mem_alloc_each(rowcap, &a.slackrow, &a.slackcoef) && take_or_alloc(&a.matind, g.matind, nzcap) &&
+            take_or_alloc(&a.matval, g.matval, nzcap);
+  if (ok && rngval) ok = take_or_alloc(&a.rngval, g.rngval, rowcap);
   if (ok && node && d->ctype) ok = mem_alloc_into(&a.ctype, colcap);
-  if (ok && colname) {
-    a.colname = static_cast<char **>(mem_calloc(size_t(colcap), sizeof(char *)));
-    a.colstore = mem_alloc_n<char>(colstoresize);
-    ok = a.colname && a.colstore;
-  }
-  if (ok && rowname) {
-    a.rowname = static_cast<char **>(mem_calloc(size_t(rowcap), sizeof(char *)));
-    a.rowstore = mem_alloc_n<char>(rowstoresize);
-    ok = a.rowname && a.rowstore;
-  }
+  // Names packed in order in a handed-over store are kept there: the slots
+  // grow to the capacity (null beyond the names, as a new array has them)
+  // and follow the store when it moves.
+  const auto names_of = [](const char *const *names, char ***slots, char **store, int64_t count) {
+    return names && slots && *slots == names && store && *store && names_packed(count, names, *store);
+  };
+  const bool takecols = names_of(colname, g.colname, g.colstore, numcols);
+  const bool takerows = names_of(rowname, g.rowname, g.rowstore, numrows);
+  const auto name_arrays = [&](bool take, char ***slots, char **store, int64_t count, int32_t cap, int64_t bytes,
+                               char **&outslots, char *&outstore) {
+    if (!take) {
+      outslots = static_cast<char **>(mem_calloc(size_t(cap), sizeof(char *)));
+      outstore = mem_alloc_n<char>(bytes);
+      return outslots && outstore;
+    }
+    if (!take_or_alloc(&outslots, slots, cap)) return false;
+    for (int64_t i = count; i < cap; ++i) outslots[i] = nullptr;
+    if (!take_or_alloc(&outstore, store, bytes)) return false;
+    point_names(count, outslots, outstore);
+    return true;
+  };
+  if (ok && colname)
+    ok = name_arrays(takecols, g.colname, g.colstore, numcols, colcap, colstoresize, a.colname, a.colstore);
+  if (ok && rowname)
+    ok = name_arrays(takerows, g.rowname, g.rowstore, numrows, rowcap, rowstoresize, a.rowname, a.rowstore);
+  // The caller's blocks, also those that failed to grow, stay the caller's
+  // until the problem holds them.
+  const auto given = [](auto *fresh, auto **held) { return held && *held && fresh == *held; };
+  const auto each_given = [&](auto &&f) {
+    f(a.obj, g.obj), f(a.lb, g.lb), f(a.ub, g.ub), f(a.matbeg, g.matbeg), f(a.matcnt, g.matcnt), f(a.rhs, g.rhs);
+    f(a.sense, g.sense), f(a.matind, g.matind), f(a.matval, g.matval), f(a.rngval, g.rngval);
+    if (takecols) f(a.colname, g.colname), f(a.colstore, g.colstore);
+    if (takerows) f(a.rowname, g.rowname), f(a.rowstore, g.rowstore);
+  };
   if (!ok) {
+    each_given([&](auto *&fresh, auto **held) {
+      if (given(fresh, held)) fresh = nullptr;
+    });
     a.release();
     return VNTERR_NO_MEMORY;
   }
+  if (g.obj && *g.obj) obj = *g.obj;
+  if (g.lb && *g.lb) lb = *g.lb;
+  if (g.ub && *g.ub) ub = *g.ub;
+  if (g.matbeg && *g.matbeg) matbeg = *g.matbeg;
+  if (g.matcnt && *g.matcnt) matcnt = *g.matcnt;
+  if (g.rhs && *g.rhs) rhs = *g.rhs;
+  if (g.sense && *g.sense) sense = *g.sense;
+  if (g.matind && *g.matind) matind = *g.matind;
+  if (g.matval && *g.matval) matval = *g.matval;
+  if (rngval && g.rngval && *g.rngval) rngval = *g.rngval;
 
   // From here on nothing fails before the new data are in place.
+  each_given([](auto *fresh, auto **held) {
+    if (held && *held == fresh) *held = nullptr;
+  });
   if (!node) prob_make_lp(env, lp);
   prob_invalidate(env, lp, CHANGE_REPLACED);
   mem_free(&d->implb);
@@ -317,29 +395,54 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
     for (int j = 0; j < numcols; ++j)
       if (d->ctype[j] != 'C') ++d->nintcols;
 
-  // Rows.
-  std::memcpy(d->rhs, rhs, size_t(numrows) * sizeof(double));
-  std::memcpy(d->sense, sense, size_t(numrows));
-  if (rngval) std::memcpy(d->rngval, rngval, size_t(numrows) * sizeof(double));
-  if (rowname) pack_names(numrows, rowname, d->rowname, d->rownamestore);
+  // Rows (a block handed over is in place already).
+  const auto copy_in = [](auto *dst, const auto *src, int64_t n) {
+    if (dst != src) std::memcpy(dst, src, size_t(n) * sizeof *src);
+  };
+  copy_in(d->rhs, rhs, numrows);
+  copy_in(d->sense, sense, numrows);
+  if (rngval) copy_in(d->rngval, rngval, numrows);
+  if (rowname && !takerows) pack_names(numrows, rowname, d->rowname, d->rownamestore);
   // Columns: explicit zeros are dropped; a column keeps the caller's begin.
   // A row given twice in one column (only possible with the data check off)
   // keeps one entry, at the place of its first occurrence, with the value of
   // its last occurrence, as for coefficient lists: every consumer of the
   // matrix (factorization, solves, row copy) relies on distinct rows.
-  std::memcpy(d->obj, obj, size_t(numcols) * sizeof(double));
-  std::memcpy(d->lb, lb, size_t(numcols) * sizeof(double));
-  std::memcpy(d->ub, ub, size_t(numcols) * sizeof(double));
-  // The slack list is rebuilt below; until then it holds, per row, the
-  // position of the row's entry in the column being packed (-1: none).
+  copy_in(d->obj, obj, numcols);
+  copy_in(d->lb, lb, numcols);
+  copy_in(d->ub, ub, numcols);
+  // The entries are copied as they are, then the columns with zeros or with
+  // rows out of increasing order are packed again from the caller's arrays
+  // (in place when the matrix was handed over: a column is written only at
+  // or below the entry being read). The slack list is rebuilt below; until
+  // then it holds, per row, the position of the row's entry in the column
+  // being packed (-1: none).
+  {
+    // Up to the end of the last column with entries: an empty column may
+    // begin anywhere.
+    int j = numcols - 1;
+    while (j >= 0 && matcnt[j] == 0) --j;
+    const int64_t span = j >= 0 ? matbeg[j] + matcnt[j] : 0;
+    copy_in(d->matind, matind, span);
+    copy_in(d->matval, matval, span);
+  }
   int32_t *at = d->slackrow;
   for (int i = 0; i < numrows; ++i) at[i] = -1;
   uint64_t entries = 0;
   for (int j = 0; j < numcols; ++j) {
     const int64_t b = matbeg[j];
+    const int32_t cnt = matcnt[j];
+    entries += uint64_t(cnt);
+    int64_t k = b;
+    while (k < b + cnt && matval[k] != 0.0 && (k == b || matind[k - 1] < matind[k])) ++k;
+    if (k == b + cnt) {
+      d->matbeg[j] = b;
+      d->matcnt[j] = cnt;
+      continue;
+    }
     int64_t w = b;
     bool zero_left = false;
-    for (int64_t k = b; k < b + matcnt[j]; ++k) {
+    for (int64_t k = b; k < b + cnt; ++k) {
       const int32_t r = matind[k];
       if (at[r] >= 0) {
         d->matval[b + at[r]] = matval[k];
@@ -362,9 +465,8 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
     }
     d->matbeg[j] = b;
     d->matcnt[j] = int32_t(kept - b);
-    entries += uint64_t(matcnt[j]);
   }
-  if (colname) pack_names(numcols, colname, d->colname, d->colnamestore);
+  if (colname && !takecols) pack_names(numcols, colname, d->colname, d->colnamestore);
   detclock_charge(clock, 4 * entries + 4 * uint64_t(numcols) + 6 * uint64_t(numcols) + 2 * uint64_t(numrows) +
                              uint64_t(numrows) / 4 + 3 * uint64_t(colname ? numcols : 0) +
                              2 * uint64_t(rowname ? numrows : 0) + 1);
@@ -383,6 +485,13 @@ int prob_copy_problem(vntenv *env, vntlp *lp, int numcols, int numrows, int objs
                       const double *rngval, const char *const *colname, const char *const *rowname) {
   return prob_copy_core(env, lp, numcols, numrows, objsense, obj, rhs, sense, matbeg, matcnt, matind, matval, lb, ub,
                         rngval, colname, rowname, PROB_COPY_SPARE);
+}
+
+int prob_take_problem(vntenv *env, vntlp *lp, int numcols, int numrows, int objsense, const prob_handover &h) {
+  const auto at = [](auto **p) { return p ? *p : nullptr; };
+  return prob_copy_core(env, lp, numcols, numrows, objsense, at(h.obj), at(h.rhs), at(h.sense), at(h.matbeg),
+                        at(h.matcnt), at(h.matind), at(h.matval), at(h.lb), at(h.ub), at(h.rngval), at(h.colname),
+                        at(h.rowname), PROB_COPY_SPARE, &h);
 }
 
 int prob_copylpwnames_wide(vntenv *env, vntlp *lp, int numcols, int numrows, int objsense, const double *obj,
