@@ -437,19 +437,25 @@ int dual_after_factor(dualrun &r) {
     r.lb[j] = r.ub[j] = r.lbw[j] = r.ubw[j] = 0;
     r.fixw[j] = 1;
   }
-  // Columns a repair removed sit at a bound of the working problem.
+  // Columns a repair removed sit at a bound of the working problem. The
+  // test of a status takes no branch on it (basic, lower and upper follow
+  // no pattern, and a branch on each would mispredict); only a wrong one,
+  // which is rare, is placed.
   {
+    int *status = r.status;
+    const double *__restrict lbw = r.lbw;
+    const double *__restrict ubw = r.ubw;
     for (int j = 0; j < r.nv; ++j) {
-      int &s = r.status[j];
-      if (s == VSTAT_BASIC) continue;
-      const bool lo = finite_lb(r.lbw[j]), up = finite_ub(r.ubw[j]);
-      const bool was_upper = s == VSTAT_UPPER;
-      if (!lo && !up)
-        s = VSTAT_FREE;
-      else if (s == VSTAT_FREE || (s == VSTAT_UPPER ? !up : !lo))
-        s = lo ? VSTAT_LOWER : VSTAT_UPPER;
+      const int s = status[j];
+      const bool lo = finite_lb(lbw[j]), up = finite_ub(ubw[j]);
+      const bool upper = s == VSTAT_UPPER, free = s == VSTAT_FREE;
+      // Free without a finite bound, else at a finite bound it may sit at.
+      const bool right = (!lo & !up) ? free : !free & (upper ? up : lo);
+      if ((s == VSTAT_BASIC) | right) [[likely]]
+        continue;
+      status[j] = (!lo && !up) ? VSTAT_FREE : lo ? VSTAT_LOWER : VSTAT_UPPER;
       // A kept row copy stores a column at its upper bound negated.
-      if (was_upper != (s == VSTAT_UPPER)) spx_rowcopy_negate_column(r.lp, j, r.clock);
+      if (upper != (status[j] == VSTAT_UPPER)) spx_rowcopy_negate_column(r.lp, j, r.clock);
     }
   }
   // The row copy holds the nonbasic variables with their status signs. It is
