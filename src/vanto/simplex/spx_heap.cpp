@@ -1,5 +1,6 @@
-// Keyed binary min-heap of 32-bit elements with a position map; the sift
-// steps are those of every keyed heap (util_heap_core.h).
+// Keyed min-heap of 32-bit elements with a position map, binary on the key
+// and 4-ary on (key, element index); the sift steps are those of every
+// keyed heap (util_heap_core.h).
 #include <climits>
 #include <cstring>
 
@@ -12,6 +13,11 @@ namespace {
 
 using order_key = heapcore_by_key;
 using order_key_index = heapcore_by_key_id;
+// Arity of the heaps on (key, element index). The order is total, so the
+// top, the only slot their users read, is the same at every arity; four
+// children a slot halve the levels a sift passes (an update of the dual
+// pricing's infeasibility set sifts up, then down).
+constexpr int TB_ARITY = 4;
 
 int kh_grow_for(keyheap32 *h, int e) {
   if (h->capacity == -1 || e < h->capacity) return 0;
@@ -19,18 +25,18 @@ int kh_grow_for(keyheap32 *h, int e) {
   return spx_keyheap_reserve(h, want >= double(INT_MAX) ? INT_MAX : int(want));
 }
 
-template <class O> int kh_insert(keyheap32 *h, int e, double key) {
+template <class O, int D = 2> int kh_insert(keyheap32 *h, int e, double key) {
   if (int st = kh_grow_for(h, e)) return st;
-  heapcore_push<O>(h, e, key);
+  heapcore_push<O, D>(h, e, key);
   return 0;
 }
 
-template <class O> void kh_build_over(keyheap32 *h, int n, int32_t *list, double *keys, int32_t *pos) {
+template <class O, int D = 2> void kh_build_over(keyheap32 *h, int n, int32_t *list, double *keys, int32_t *pos) {
   h->heap = list;
   h->key = keys;
   h->pos = pos;
   h->capacity = -1;
-  heapcore_build<O>(h, n);
+  heapcore_build<O, D>(h, n);
 }
 
 }  // namespace
@@ -80,11 +86,11 @@ void spx_keyheap_remove(keyheap32 *h, int e, double key) { heapcore_remove<order
 void spx_keyheap_build_over(keyheap32 *h, int n, int32_t *list, double *keys, int32_t *pos) {
   kh_build_over<order_key>(h, n, list, keys, pos);
 }
-int spx_keyheap_insert_tb(keyheap32 *h, int e, double key) { return kh_insert<order_key_index>(h, e, key); }
-void spx_keyheap_update_tb(keyheap32 *h, int e, double key) { heapcore_update<order_key_index>(h, e, key); }
-void spx_keyheap_remove_tb(keyheap32 *h, int e, double key) { heapcore_remove<order_key_index>(h, e, key); }
+int spx_keyheap_insert_tb(keyheap32 *h, int e, double key) { return kh_insert<order_key_index, TB_ARITY>(h, e, key); }
+void spx_keyheap_update_tb(keyheap32 *h, int e, double key) { heapcore_update<order_key_index, TB_ARITY>(h, e, key); }
+void spx_keyheap_remove_tb(keyheap32 *h, int e, double key) { heapcore_remove<order_key_index, TB_ARITY>(h, e, key); }
 void spx_keyheap_build_over_tb(keyheap32 *h, int n, int32_t *list, double *keys, int32_t *pos) {
-  kh_build_over<order_key_index>(h, n, list, keys, pos);
+  kh_build_over<order_key_index, TB_ARITY>(h, n, list, keys, pos);
 }
 
 int64_t spx_keyheap_bytes(const keyheap32 *h) { return h ? 16 * int64_t(h->capacity > 0 ? h->capacity : 0) : 0; }

@@ -1,4 +1,4 @@
-// Keyed binary min-heap of 32-bit elements (`keyheap32`) and the pricing
+// Keyed min-heap of 32-bit elements (`keyheap32`) and the pricing
 // candidate selector (`candselect`) that switches between a full scan and
 // the heap's top by how many priced values change per pick.
 #pragma once
@@ -29,7 +29,8 @@ void spx_keyheap_remove(keyheap32 *h, int e, double key);
 inline void spx_keyheap_clear(keyheap32 *h) { h->size = 0; }
 void spx_keyheap_build_over(keyheap32 *h, int n, int32_t *list, double *keys, int32_t *pos);
 int spx_keyheap_reserve(keyheap32 *h, int capacity);
-// The same operations on the order (key, element index).
+// The same operations on the order (key, element index), a 4-ary heap:
+// only its top (slot 0) is defined, and a heap is handled by one family.
 int spx_keyheap_insert_tb(keyheap32 *h, int e, double key);
 void spx_keyheap_update_tb(keyheap32 *h, int e, double key);
 void spx_keyheap_remove_tb(keyheap32 *h, int e, double key);

@@ -25,7 +25,7 @@ void check_heap(const keyheap32 *h, bool tb) {
     const int e = h->heap[s];
     ASSERT_EQ(h->pos[e], s);
     if (s == 0) continue;
-    const int p = h->heap[(s - 1) / 2];
+    const int p = h->heap[(s - 1) / (tb ? 4 : 2)];  // the tie-broken heap is 4-ary
     if (tb) {
       ASSERT_TRUE(h->key[p] < h->key[e] || (h->key[p] == h->key[e] && p < e));
     } else {
