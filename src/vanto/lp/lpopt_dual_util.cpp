@@ -432,10 +432,11 @@ int dual_after_factor(dualrun &r) {
   // A repair renumbers the artificial columns; all of them cost 0 and sit
   // at 0.
   r.nv = r.d->ncolsused;
-  for (int j = r.n; j < r.cap; ++j) {
-    r.c0[j] = r.c[j] = 0;
-    r.lb[j] = r.ub[j] = r.lbw[j] = r.ubw[j] = 0;
-    r.fixw[j] = 1;
+  // One array after the other: stores through the record's pointers would
+  // make each step load them again.
+  if (r.n < r.cap) {
+    for (double *a : {r.c0, r.c, r.lb, r.ub, r.lbw, r.ubw}) std::fill(a + r.n, a + r.cap, 0.0);
+    std::fill(r.fixw + r.n, r.fixw + r.cap, uint8_t(1));
   }
   // Columns a repair removed sit at a bound of the working problem. The
   // test of a status takes no branch on it (basic, lower and upper follow
