@@ -58,16 +58,19 @@ normal() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTO_TESTS=ON -DVANTO_WERROR=ON \
     -DVANTO_TEST_SHARDS=ON -DVANTO_DATA_TESTS_ONLY=ON \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "${cache[@]}"
-  # What the tests below run (the library, examples, Python modules, the
-  # test programs that hold data suites or long forms), not the benchmark
-  # programs: no test runs them, and they cost about a tenth of this stage.
-  # A plain `cmake --build build` builds them too. The test programs are
+  # What the tests below run (the library, examples, the Python module the
+  # install check installs, the test programs that hold data suites or long
+  # forms), not the benchmark programs: no test runs them, and they cost
+  # about a tenth of this stage; nor the Python test modules with the probe
+  # entries (src/python/all), which only the Python tests load, and those
+  # run in the sanitizer build (5.5 CPU s). A plain `cmake --build build`
+  # builds them all. The test programs are
   # made of the files that hold data suites or long forms alone
   # (VANTO_DATA_TESTS_ONLY): the unit tests of the other files run in the
   # sanitizer build; compiling them here took 182 of this build's 629 CPU s.
   # Configure with -DVANTO_DATA_TESTS_ONLY=OFF for the whole programs in
   # this directory again.
-  cmake --build build -j "$jobs" --target vanto_user vanto_data_tests src/python/all
+  cmake --build build -j "$jobs" --target vanto_user vanto_data_tests
   # The unit tests (labels "unit" and "threading") and the Python tests
   # (py2_test_*, py3_test_*) run in the sanitizer build, which checks the
   # same paths for memory and undefined-behaviour faults as well (the Python
