@@ -115,12 +115,15 @@ int mip_restart_check(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx
     return 0;
   }
   const bool inc = has_incumbent(state);
-  const int64_t stride = ctx->node_stride > 0 ? ctx->node_stride : 1;
-  // A new incumbent gets 110 nodes of search before a restart.
+  // A new incumbent gets 110 nodes of search per worker before a restart.
+  // Both counts are the search's: an incumbent records the node count of
+  // its worker, which n workers step by n from the state's count at their
+  // start (so about the state's count of all workers' nodes).
   if (inc) {
-    const int64_t s = mip_incumbent_node_count(state->incumbent) / stride;
-    if (N - s < 110 && ctx->rinsheur != 1 && !(F & 1)) {
-      mip_state_set_restart_mark(state, s + 110);
+    const int64_t s = mip_incumbent_node_count(state->incumbent);
+    const int64_t room = 110 * (ctx->node_stride > 0 ? ctx->node_stride : 1);
+    if (N - s < room && ctx->rinsheur != 1 && !(F & 1)) {
+      mip_state_set_restart_mark(state, s + room);
       return 0;
     }
   }

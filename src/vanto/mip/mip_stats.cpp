@@ -28,7 +28,8 @@ void init_fields(mipstats *s, int32_t cols, int32_t rows) {
   s->incobj = 1e75;
   s->lastopen = s->mostopen = 0;
   s->incumbents = s->incumbents2 = 0;
-  s->growth = s->growthsum = s->growthsamples = 0.0;
+  s->growth = s->growthstart = 0.0;
+  s->growthdecay = 1.0;
   s->smoothing = k_start_smoothing;
 }
 
@@ -109,6 +110,8 @@ int mip_stats_create_child(vntenv *env, mipstats *parent, mipstats **out) {
   const size_t off = offsetof(mipstats, ncols);
   std::memcpy(reinterpret_cast<char *>(s) + off, reinterpret_cast<const char *>(parent) + off, sizeof(mipstats) - off);
   s->openrefresh = parent->open;
+  s->growthstart = parent->growth;
+  s->growthdecay = 1.0;
   s->parent = parent;
   *out = s;
   return 0;
@@ -168,15 +171,20 @@ void mip_stats_node_created(mipstats *s, const void *node, mip_nodeevent kind) {
   if (!s || !node) return;
   guard g(s);
   s->open++;
-  if (kind != MIPNODE_REQUEUED) s->growth = s->growth * s->smoothing + (1.0 - s->smoothing);
+  if (kind != MIPNODE_REQUEUED) {
+    s->growth = s->growth * s->smoothing + (1.0 - s->smoothing);
+    s->growthdecay *= s->smoothing;
+  }
 }
 
 void mip_stats_node_removed(mipstats *s, const void *node, mip_nodeevent kind) {
   if (!s || !node) return;
   guard g(s);
   s->open--;
-  if (kind != MIPNODE_QUEUE_CUTOFF && kind != MIPNODE_REQUEUED)
+  if (kind != MIPNODE_QUEUE_CUTOFF && kind != MIPNODE_REQUEUED) {
     s->growth = s->growth * s->smoothing - (1.0 - s->smoothing);
+    s->growthdecay *= s->smoothing;
+  }
 }
 
 void mip_stats_nodes_pruned(mipstats *s, int64_t n) {
@@ -258,8 +266,11 @@ void mip_stats_delta(mipstats *m, mipstats *c) {
     c->rootcuts -= m->rootcuts;
     c->incumbents -= m->incumbents;
     c->incumbents2 -= m->incumbents2;
-    m->growthsum += c->growth;
-    m->growthsamples += 1.0;
+    // The child's events after those of the children before it: its start
+    // decayed as the main estimate is now, plus what its events added.
+    m->growth = m->growth * c->growthdecay + (c->growth - c->growthstart * c->growthdecay);
+    c->growthstart = c->growth;
+    c->growthdecay = 1.0;
   }
   m->treeflag = 1;
 }
@@ -286,10 +297,6 @@ void mip_stats_merge(mipstats *m, mipstats *c) {
     m->lastbound = c->lastbound;
     m->lastopen = c->lastopen;
   }
-  if (m->growthsamples > 0) {
-    m->growth = m->growthsum / m->growthsamples;
-    m->growthsum = m->growthsamples = 0.0;
-  }
 }
 
 void mip_stats_refresh(mipstats *m, mipstats *c) {
@@ -310,6 +317,8 @@ void mip_stats_refresh(mipstats *m, mipstats *c) {
   c->mostopen = m->mostopen;
   c->incumbents = m->incumbents;
   c->growth = m->growth;
+  c->growthstart = m->growth;
+  c->growthdecay = 1.0;
   c->smoothing = m->smoothing;
   c->incumbents2 = m->incumbents2;
   c->openrefresh = m->open;

@@ -50,8 +50,11 @@ struct mipstats {
   int64_t mostopen;
   int32_t incumbents;
   double growth;
-  double growthsum;
-  double growthsamples;
+  // A child's growth estimate at its refresh, and the factor its own events
+  // since then decayed that start by (the main estimate runs through each
+  // child's events in turn at the delta, as one search's would).
+  double growthstart;
+  double growthdecay;
   double smoothing;
   int32_t incumbents2;
 };
