@@ -107,10 +107,6 @@ struct mipsearchctx {
   int64_t node_stride;
   int32_t nthreads;
   int32_t parallel_mode;
-  // The branch-and-cut workers the search will have after the root, set by
-  // the root phase before its auxiliary threads take their share of
-  // nthreads (0: not set; the root cut loop then counts them itself).
-  int32_t treethreads;
   int32_t search_value_5;
   int64_t search_value_6;
   bdchglist *bdchg_a;

@@ -103,12 +103,6 @@ double cut_root_progress_threshold(double prev, double bound, int64_t k, int32_t
   return t;
 }
 
-double cut_root_thread_threshold(double t, double b0, double b, int32_t treethreads) {
-  const int32_t beside = std::clamp(treethreads - 1, 0, 7);
-  if (beside == 0 || !(b > b0)) return t;
-  return std::max(t, 0.001 * double(beside) * (b - b0));
-}
-
 int64_t cut_root_round_limit(int64_t cutpass, int emphasis) {
   if (cutpass != 0) return cutpass;
   return emphasis == 1 ? 3 : kUnlimited;
@@ -447,10 +441,6 @@ int run_rounds(rootloop &r, mipnode **root) {
   }
   const double b0 = (*root)->bound;
   double prevb = b0;
-  // The workers of the tree after the root (the auxiliary root threads
-  // hold some of them while the loop runs).
-  int treemode = 0;
-  const int32_t treethreads = ctx->treethreads > 0 ? ctx->treethreads : mip_bc_worker_count(env, r.lp, &treemode);
   int32_t prevc = ctx->nfrac;
   int64_t s = 0, k = 0, itmark = -1, roundmark = -1;
   bool progressed = false;  // the progress flag of the last round's test
@@ -479,9 +469,7 @@ int run_rounds(rootloop &r, mipnode **root) {
       const double b = r.z;
       const int32_t c = ctx->nfrac;
       const double t = cut_root_progress_threshold(prevb, b, k, restarts, restartbound);
-      // (a tree of several workers asks more of a round's bound)
-      const double tt = cut_root_thread_threshold(t, b0, b, treethreads);
-      bool progress = p->CUTPASS > 0 || k == 0 || b - prevb > tt || int64_t(c) - prevc <= -k;
+      bool progress = p->CUTPASS > 0 || k == 0 || b - prevb > t || int64_t(c) - prevc <= -k;
       if (p->FRACPASS > 0 && frac > 0 && counts[4] > 0) progress = true;
       progressed = progress;
       // No LP iteration since the last separation counts as a stall whatever

@@ -444,11 +444,8 @@ int root_cut_phase(vntenv *env, void *data) {
   // phase ends, on every path.
   auxroot_guard aux(env, lp);
   if (!s) {
-    int mode = 0;
-    ctx->treethreads = mip_bc_worker_count(env, lp, &mode);
     if (root && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL) aux.start(ph->state, ctx, cut_root_wanted(lp));
     s = cut_root_loop(env, lp, &root);
-    ctx->treethreads = 0;
   }
   // (also when the node limit stopped the search at the root). The round
   // count keeps the pump out after cut rounds (it ran on the first root

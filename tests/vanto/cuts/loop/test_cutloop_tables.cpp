@@ -75,22 +75,6 @@ TEST(CutLoopTables, ProgressThresholdAndBudgets) {
   EXPECT_DOUBLE_EQ(cut_root_progress_threshold(10, 20, 5, 1, -1e75), 1e-10);
   // A bound known from the restart raises the threshold.
   EXPECT_DOUBLE_EQ(cut_root_progress_threshold(10, 20, 1, 1, 30), 2.0);
-  // The tree's workers: one leaves the threshold as it is (whatever the
-  // rounds did to the bound), each further one (up to eight in all) asks
-  // 0.1 % of the rise since the first LP.
-  struct Threads {
-    int32_t workers;
-    double t, b0, b, threshold;
-  };
-  const Threads threads[] = {
-      {1, 0.5, 0, 1000, 0.5},    {0, 0.5, 0, 1000, 0.5},    {4, 0.5, 0, 1000, 3.0}, {4, 5.0, 0, 1000, 5.0},
-      {8, 0.5, 0, 1000, 7.0},    {16, 0.5, 0, 1000, 7.0},   {4, 0.5, 10, 10, 0.5},  {4, 0.5, 10, 5, 0.5},
-      {2, 0.5, -1e6, -5e5, 500}, {1, 0.5, -1e6, -5e5, 0.5},
-  };
-  for (const Threads &c : threads) {
-    SCOPED_TRACE(c.workers);
-    EXPECT_DOUBLE_EQ(cut_root_thread_threshold(c.t, c.b0, c.b, c.workers), c.threshold);
-  }
 
   EXPECT_EQ(cut_root_round_limit(-1, 0), -1);
   EXPECT_EQ(cut_root_round_limit(2, 1), 2);
