@@ -12,10 +12,11 @@
 // took tighter bounds doubleton_lower, _upper or _both below it) so that unpresolve and the crush
 // services can recover the column's value and the row's dual.
 //
-// While the aggregator runs, both matrix copies live in growable stores of
-// their own (row lists sorted by column, column lists unordered); at the end
-// they are packed back into the presolve record and the row activity sums
-// are recomputed.
+// While the aggregator runs, it works on both matrix copies of the presolve
+// record in place, through growable stores over the record's arrays (row
+// lists sorted by column, column lists unordered): a list that outgrows its
+// slot moves behind the others. At the end both copies are packed again
+// (rows by column, columns by row) and the row activity sums recomputed.
 #include <cmath>
 #include <cstring>
 
@@ -58,30 +59,58 @@ struct rowcount {
 
 }  // namespace
 
-// ---- growable vector store -------------------------------------------------
+// ---- vector store on the record's arrays ----------------------------------
 
-int agg_store_init(aggstore *s, int32_t n, int64_t cap) {
-  s->n = n;
-  s->cap = cap > 16 ? cap : 16;
-  s->used = 0;
-  s->beg = static_cast<int64_t *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(int64_t)));
-  s->room = static_cast<int64_t *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(int64_t)));
-  s->len = static_cast<int32_t *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(int32_t)));
-  s->ind = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(s->cap)));
-  s->val = static_cast<double *>(mem_alloc(sizeof(double) * size_t(s->cap)));
-  return (s->beg && s->room && s->len && s->ind && s->val) ? 0 : VNTERR_NO_MEMORY;
+int agg_store_wrap(aggstore *s, int32_t count, int64_t *beg, int64_t *end, int32_t *ind, double *val, int64_t cap,
+                   const int32_t *len, const int32_t *partner_len, uint64_t *work) {
+  s->n = count;
+  s->cap = cap;
+  s->beg = beg;
+  s->end = end;
+  s->ind = ind;
+  s->val = val;
+  s->len = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(count > 0 ? count : 1)));
+  if (!s->len) return VNTERR_NO_MEMORY;
+  // Slots that follow each other in vector order are packed to the front
+  // (the room of removed entries goes to the end); otherwise each vector is
+  // packed within its own slot.
+  bool in_order = true;
+  int64_t used = 0;
+  for (int32_t v = 0; v < count && in_order; ++v) {
+    if (len[v] <= 0) continue;
+    if (beg[v] < used) in_order = false;
+    used = end[v];
+  }
+  used = 0;
+  uint64_t w = 1;
+  for (int32_t v = 0; v < count; ++v) {
+    const int64_t b = beg[v], e = end[v];
+    const int64_t to = in_order ? used : b;
+    if (!in_order && e > used) used = e;
+    s->len[v] = 0;
+    beg[v] = end[v] = to;
+    if (len[v] <= 0) continue;
+    int32_t k = 0;
+    for (int64_t p = b; p < e; ++p) {
+      if (partner_len[ind[p]] <= 0) continue;
+      ind[to + k] = ind[p];
+      val[to + k] = val[p];
+      ++k;
+    }
+    w += uint64_t(e - b);
+    s->len[v] = k;
+    end[v] = to + k;
+    if (in_order) used = to + k;
+  }
+  s->used = used;
+  *work += w;
+  return 0;
 }
 
-void agg_store_free(aggstore *s) {
-  mem_free(&s->beg);
-  mem_free(&s->room);
-  mem_free(&s->len);
-  mem_free(&s->ind);
-  mem_free(&s->val);
-}
+void agg_store_free(aggstore *s) { mem_free(&s->len); }
 
 int agg_store_reserve(aggstore *s, int32_t v, int64_t need, detclock *clock) {
-  if (s->room[v] >= need) return 0;
+  if (s->end[v] - s->beg[v] >= need) return 0;
   const int64_t want = need + need / 2 + 2;
   if (s->used + want > s->cap) {
     const int64_t limit = INT64_MAX / 2;
@@ -98,11 +127,11 @@ int agg_store_reserve(aggstore *s, int32_t v, int64_t need, detclock *clock) {
   const int64_t b = s->beg[v], nb = s->used;
   const int32_t l = s->len[v];
   if (l > 0) {
-    std::memmove(s->ind + nb, s->ind + b, sizeof(int32_t) * size_t(l));
-    std::memmove(s->val + nb, s->val + b, sizeof(double) * size_t(l));
+    std::memcpy(s->ind + nb, s->ind + b, sizeof(int32_t) * size_t(l));
+    std::memcpy(s->val + nb, s->val + b, sizeof(double) * size_t(l));
   }
   s->beg[v] = nb;
-  s->room[v] = want;
+  s->end[v] = nb + want;
   s->used += want;
   detclock_charge(clock, 3 * uint64_t(l > 0 ? l : 0) + 2);
   return 0;
@@ -193,36 +222,17 @@ void free_run(aggrun &r) {
   mem_free(&r.counted);
 }
 
-// One store from one of the record's copies: the live vectors (len > 0)
-// with their entries whose partner is live. Returns the entries visited.
-uint64_t fill_store(aggstore *s, int32_t count, const int32_t *len, const int64_t *beg, const int64_t *end,
-                    const int32_t *ind, const double *val, const int32_t *partner_len) {
-  uint64_t work = 1;
-  for (int32_t v = 0; v < count; ++v) {
-    s->beg[v] = s->used;
-    s->room[v] = 0;
-    if (len[v] <= 0) continue;
-    int32_t k = 0;
-    for (int64_t p = beg[v]; p < end[v]; ++p) {
-      if (partner_len[ind[p]] <= 0) continue;
-      s->ind[s->used + k] = ind[p];
-      s->val[s->used + k] = val[p];
-      ++k;
-    }
-    work += uint64_t(end[v] - beg[v]);
-    s->len[v] = k;
-    s->room[v] = k;
-    s->used += k;
-  }
-  return work;
-}
-
-// Both stores from the record's copies, live entries only.
+// Both stores on the record's copies, live entries only. 0 or 1001.
 int setup(aggrun &r) {
   presolvestate *ps = r.ps;
   const int32_t m = ps->nrows, n = ps->ncols;
-  const int64_t cap = ps->nz_cap;
-  if (agg_store_init(&r.rows, m, cap) || agg_store_init(&r.cols, n, cap)) return VNTERR_NO_MEMORY;
+  uint64_t work = 0;
+  const int st_rows = agg_store_wrap(&r.rows, m, ps->row_beg, ps->row_end, ps->col_ind, ps->row_val, ps->nz_cap,
+                                     ps->row_len, ps->col_len, &work);
+  const int st_cols = agg_store_wrap(&r.cols, n, ps->col_beg, ps->col_end, ps->row_ind, ps->col_val, ps->nz_cap,
+                                     ps->col_len, ps->row_len, &work);
+  if (st_rows || st_cols) return VNTERR_NO_MEMORY;
+  detclock_charge(r.clock, 2 * work);
   r.scratch_val = static_cast<double *>(mem_calloc(size_t(n) + 1, sizeof(double)));
   r.scratch_ind = static_cast<int32_t *>(mem_calloc(size_t(n) + 1, sizeof(int32_t)));
   const int32_t big = (m > n ? m : n) + 2;
@@ -243,57 +253,62 @@ int setup(aggrun &r) {
     }
     r.growth = ps->agg_work;
   }
-  const uint64_t work = fill_store(&r.rows, m, ps->row_len, ps->row_beg, ps->row_end, ps->col_ind, ps->row_val,
-                                   ps->col_len) +
-                        fill_store(&r.cols, n, ps->col_len, ps->col_beg, ps->col_end, ps->row_ind, ps->col_val,
-                                   ps->row_len);
-  detclock_charge(r.clock, 2 * work);
   return 0;
 }
 
-// Packs the stores back into the record's copies (rows sorted, columns in
-// row order) and brings the lengths and sums up to date. 0 or 1001.
+// The record takes its entry arrays back from the stores (which may have
+// moved them while growing). Run on every way out, so that the record
+// always owns valid arrays.
+void return_arrays(aggrun &r) {
+  presolvestate *ps = r.ps;
+  if (r.rows.ind) {
+    ps->col_ind = r.rows.ind;
+    ps->row_val = r.rows.val;
+  }
+  if (r.cols.ind) {
+    ps->row_ind = r.cols.ind;
+    ps->col_val = r.cols.val;
+  }
+}
+
+// Gives the store's entry arrays back the record's capacity cap (at most
+// theirs) where growing left them larger.
+template <class T> void shrink_to(T **a, int64_t have, int64_t cap) {
+  if (have <= cap) return;
+  if (T *s = static_cast<T *>(mem_realloc(*a, sizeof(T) * size_t(cap)))) *a = s;
+}
+void shrink_store(aggstore &s, int64_t cap) {
+  shrink_to(&s.ind, s.cap, cap);
+  shrink_to(&s.val, s.cap, cap);
+  s.cap = cap;
+}
+
+// Packs the stores into the record's copies (rows sorted, columns in row
+// order) and brings the lengths and sums up to date. The column copy is
+// scattered from the row store in row order over the column store, which
+// holds the same entries; the row copy then comes back from the column copy
+// in column order, which is each row's own order as long as every row is
+// sorted by column (what the merges keep). Rows out of order (none has been
+// seen) are copied as they stand through a fresh array. 0 or 1001.
 int pack_back(aggrun &r) {
   presolvestate *ps = r.ps;
+  aggstore &R = r.rows, &C = r.cols;
   const int32_t m = ps->nrows, n = ps->ncols;
-  int64_t nnz = 0;
-  for (int32_t i = 0; i < m; ++i)
-    if (ps->row_len[i] >= 0) nnz += r.rows.len[i];
-  if (nnz > ps->nz_cap) {
-    const int64_t cap = nnz;
-    int32_t *a = static_cast<int32_t *>(mem_realloc(ps->col_ind, sizeof(int32_t) * size_t(cap)));
-    if (!a) return VNTERR_NO_MEMORY;
-    ps->col_ind = a;
-    double *b = static_cast<double *>(mem_realloc(ps->row_val, sizeof(double) * size_t(cap)));
-    if (!b) return VNTERR_NO_MEMORY;
-    ps->row_val = b;
-    int32_t *c = static_cast<int32_t *>(mem_realloc(ps->row_ind, sizeof(int32_t) * size_t(cap)));
-    if (!c) return VNTERR_NO_MEMORY;
-    ps->row_ind = c;
-    double *d = static_cast<double *>(mem_realloc(ps->col_val, sizeof(double) * size_t(cap)));
-    if (!d) return VNTERR_NO_MEMORY;
-    ps->col_val = d;
-    ps->nz_cap = cap;
-  }
-  int64_t w = 0;
   for (int32_t j = 0; j < n; ++j) ps->col_scratch[j] = 0;
+  int64_t nnz = 0;
+  bool sorted = true;
   for (int32_t i = 0; i < m; ++i) {
-    ps->row_beg[i] = w;
-    if (ps->row_len[i] >= 0) {
-      const int64_t b = r.rows.beg[i];
-      for (int32_t k = 0; k < r.rows.len[i]; ++k) {
-        ps->col_ind[w] = r.rows.ind[b + k];
-        ps->row_val[w] = r.rows.val[b + k];
-        ++ps->col_scratch[ps->col_ind[w]];
-        ++w;
-      }
-      ps->row_len[i] = r.rows.len[i];
+    if (ps->row_len[i] < 0) continue;
+    const int64_t b = R.beg[i];
+    const int32_t l = R.len[i];
+    for (int32_t k = 0; k < l; ++k) {
+      ++ps->col_scratch[R.ind[b + k]];
+      if (k > 0 && R.ind[b + k] <= R.ind[b + k - 1]) sorted = false;
     }
-    ps->row_end[i] = w;
+    nnz += l;
   }
-  ps->row_beg[m] = w;
-  ps->nnz = w;
-  // Column copy in row order from the row copy.
+  if (nnz > ps->nz_cap) ps->nz_cap = nnz;
+  // Column slots in column order.
   int64_t pos = 0;
   for (int32_t j = 0; j < n; ++j) {
     ps->col_beg[j] = pos;
@@ -302,15 +317,63 @@ int pack_back(aggrun &r) {
     if (ps->col_len[j] >= 0) ps->col_len[j] = ps->col_scratch[j];
   }
   ps->col_beg[n] = pos;
-  for (int32_t i = 0; i < m; ++i)
-    for (int64_t p = ps->row_beg[i]; p < ps->row_end[i]; ++p) {
-      const int32_t j = ps->col_ind[p];
-      const int64_t q = ps->col_end[j]++;
-      ps->row_ind[q] = i;
-      ps->col_val[q] = ps->row_val[p];
+  // Column copy: every live row's entries in row order.
+  for (int32_t i = 0; i < m; ++i) {
+    if (ps->row_len[i] < 0) continue;
+    const int64_t b = R.beg[i];
+    for (int32_t k = 0; k < R.len[i]; ++k) {
+      const int64_t q = ps->col_end[R.ind[b + k]]++;
+      C.ind[q] = i;
+      C.val[q] = R.val[b + k];
     }
+  }
+  if (!sorted) {
+    int32_t *ind = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(ps->nz_cap)));
+    double *val = static_cast<double *>(mem_alloc(sizeof(double) * size_t(ps->nz_cap)));
+    if (!ind || !val) {
+      mem_free(&ind);
+      mem_free(&val);
+      return VNTERR_NO_MEMORY;
+    }
+    int64_t w = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      if (ps->row_len[i] < 0) continue;
+      std::memcpy(ind + w, R.ind + R.beg[i], sizeof(int32_t) * size_t(R.len[i]));
+      std::memcpy(val + w, R.val + R.beg[i], sizeof(double) * size_t(R.len[i]));
+      w += R.len[i];
+    }
+    mem_free(&R.ind);
+    mem_free(&R.val);
+    R.ind = ind;
+    R.val = val;
+    R.cap = ps->nz_cap;
+  }
+  // Row slots in row order.
+  int64_t w = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    ps->row_beg[i] = w;
+    ps->row_end[i] = w;
+    if (ps->row_len[i] >= 0) {
+      ps->row_len[i] = R.len[i];
+      w += R.len[i];
+      if (!sorted) ps->row_end[i] = w;
+    }
+  }
+  ps->row_beg[m] = w;
+  ps->nnz = w;
+  // Row copy from the column copy: each row's entries by ascending column.
+  if (sorted)
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t q = ps->col_beg[j]; q < ps->col_end[j]; ++q) {
+        const int64_t p = ps->row_end[C.ind[q]]++;
+        R.ind[p] = j;
+        R.val[p] = C.val[q];
+      }
   for (int32_t j = 0; j < n; ++j) ps->col_scratch[j] = ps->col_len[j] > 0 ? ps->col_len[j] : 0;
   detclock_charge(r.clock, 4 * uint64_t(w) + 2 * uint64_t(m) + 2 * uint64_t(n) + 1);
+  shrink_store(R, ps->nz_cap);
+  shrink_store(C, ps->nz_cap);
+  return_arrays(r);
   pre_compute_row_activities(ps, r.clock);
   return 0;
 }
@@ -909,6 +972,7 @@ int pre_aggregate(vntenv *env, vntlp *lp, double start_time, uint64_t start_tick
   if (!st) st = row_phase(r);
   if (!st) st = column_phase(r);
   if (!st) st = pack_back(r);
+  return_arrays(r);
   if (!st && ps->pending_state != PRE_LISTS_OFF) {
     for (int32_t i = 0; i < ps->nrows; ++i)
       if (r.touched_row[i] && ps->row_len[i] >= 0) pre_mark_modified(ps, i, 0, 0, r.clock);
