@@ -21,6 +21,146 @@ template <class V> inline void list_add(int p, int *mark, int *list, int *count)
   }
 }
 
+// ---- readers by slot ----
+
+template <class P> void readers_release_arrays(etareaders<P> *r) {
+  mem_free(&r->head);
+  mem_free(&r->next);
+  mem_free(&r->slot);
+  mem_free(&r->eta);
+  mem_free(&r->reached);
+  r->slots = r->etacap = r->count = 0;
+  r->cap = r->entries = 0;
+  r->stale = 1;
+}
+
+// Brings the readers up to the file's etas; false when they cannot be had
+// (no slot count, no memory), and the caller then sums every eta.
+template <class V, class P> bool readers_sync(etafile<V, P> *e) {
+  const int K = e->etacount, m = e->firstetasize;
+  if (m <= 0 || K <= 0 || e->etamax < K) return false;
+  etareaders<P> *r = e->readers;
+  if (!r) {
+    r = static_cast<etareaders<P> *>(mem_calloc(1, sizeof(etareaders<P>)));
+    if (!r) return false;
+    r->stale = 1;
+    e->readers = r;
+  }
+  const P T = e->etastart[K];
+  if (r->slots != m || r->cap < T || r->etacap < K) {
+    readers_release_arrays(r);
+    const P cap = std::max(T, e->entrycap);
+    const int etacap = std::max(K, e->etamax + 1);
+    r->head = lu_alloc<P>(m);
+    r->next = lu_alloc<P>(int64_t(cap));
+    r->slot = lu_alloc<int>(int64_t(cap));
+    r->eta = lu_alloc<int>(int64_t(cap));
+    r->reached = static_cast<unsigned char *>(mem_calloc(size_t(etacap), 1));
+    if (!r->head || !r->next || !r->slot || !r->eta || !r->reached) {
+      readers_release_arrays(r);
+      return false;
+    }
+    r->slots = m;
+    r->cap = cap;
+    r->etacap = etacap;
+  }
+  if (!r->stale && r->count < K && r->entries != e->etastart[r->count]) r->stale = 1;
+  if (r->stale) {
+    for (int j = 0; j < m; ++j) r->head[j] = -1;
+    r->count = 0;
+    r->entries = 0;
+    r->stale = 0;
+  }
+  for (int k = r->count; k < K; ++k)
+    for (P i = e->etastart[k]; i < e->etastart[k + 1]; ++i) {
+      const int j = e->etaind[i];
+      r->slot[i] = j;
+      r->eta[i] = k;
+      r->next[i] = r->head[j];
+      r->head[j] = i;
+    }
+  if (r->count < K) {
+    r->count = K;
+    r->entries = T;
+  }
+  return true;
+}
+
+// Before an eta is stored as eta K: the entries of indexed etas from K on
+// leave their lists (newest first, so each is at the head of its list).
+template <class V, class P> void readers_drop_from(etafile<V, P> *e, int K) {
+  etareaders<P> *r = e->readers;
+  if (!r || r->stale || r->count <= K) return;
+  if (K == 0) {
+    r->stale = 1;
+    return;
+  }
+  P i = r->entries;
+  while (i > 0 && r->eta[i - 1] >= K) {
+    --i;
+    r->head[r->slot[i]] = r->next[i];
+  }
+  r->entries = i;
+  r->count = K;
+}
+
+// The etas from s on applied forward to the N vectors v, each eta's pivot
+// slot listed when one of its sums is not zero. Summed are the etas a listed
+// slot reaches through the readers and those whose pivot slot holds a value:
+// every term of any other eta is zero, so each of its sums is +0 (the sum
+// starts at +0, and +0 plus either zero stays +0), which is what its pivot
+// slots get. The walk from a listed slot stops at the first reader older
+// than the etas still to come. Without the readers, or when the listed
+// slots are about as many as the entries, every eta is summed.
+template <int N, class V, class P>
+void forward_from(etafile<V, P> *e, int s, V *const *v, int *mark, int *list, int *count) {
+  const int K = e->etacount;
+  if (s >= K) return;
+  auto add = [&](int p) {
+    if (mark[p]) return false;
+    mark[p] = 1;
+    list[(*count)++] = p;
+    return true;
+  };
+  auto sum_eta = [&](int k) {
+    V sum[N];
+    for (int n = 0; n < N; ++n) sum[n] = V(0);
+    for (P i = e->etastart[k]; i < e->etastart[k + 1]; ++i)
+      for (int n = 0; n < N; ++n) sum[n] += e->etaval[i] * v[n][e->etaind[i]];
+    const int p = e->etapivot[k];
+    bool live = false;
+    for (int n = 0; n < N; ++n) {
+      v[n][p] = sum[n];
+      live = live || nonzero(double(sum[n]));
+    }
+    return live;
+  };
+  const bool sparse = 2 * int64_t(*count) < int64_t(e->etastart[K] - e->etastart[s]) && readers_sync(e);
+  if (!sparse) {
+    for (int k = s; k < K; ++k)
+      if (sum_eta(k)) add(e->etapivot[k]);
+    return;
+  }
+  etareaders<P> *r = e->readers;
+  unsigned char *reached = r->reached;
+  auto reach = [&](int j, int after) {
+    for (P i = r->head[j]; i >= 0 && r->eta[i] > after; i = r->next[i])
+      if (r->eta[i] < K) reached[r->eta[i]] = 1;
+  };
+  for (int q = 0; q < *count; ++q) reach(list[q], s - 1);
+  for (int k = s; k < K; ++k) {
+    const int p = e->etapivot[k];
+    bool held = reached[k] != 0;
+    for (int n = 0; n < N; ++n) held = held || v[n][p] != V(0);
+    if (!held) {
+      for (int n = 0; n < N; ++n) v[n][p] = V(0);
+      continue;
+    }
+    reached[k] = 0;
+    if (sum_eta(k) && add(p)) reach(p, k);
+  }
+}
+
 // First eta that can touch the listed slots (the forward skip rule); S is
 // the scan's tick cost.
 template <class V, class P> int first_eta(const etafile<V, P> *e, const int *list, int c, int64_t *S) {
@@ -61,13 +201,9 @@ int64_t forward_sparse(etafile<V, P> *e, V *v, int *mark, int *list, int *count,
   const int64_t T = e->etastart[K];
   int64_t S;
   int s = first_eta(e, list, *count, &S);
-  int64_t applied = 0;
-  for (int k = s; k < K; ++k) {
-    int p = e->etapivot[k];
-    v[p] = eta_dot(e, k, v);
-    applied += int64_t(e->etastart[k + 1] - e->etastart[k]) + 1;
-    if (nonzero(double(v[p]))) list_add<V>(p, mark, list, count);
-  }
+  const int64_t applied = s < K ? int64_t(T - e->etastart[s]) + (K - s) : 0;
+  V *const vs[1] = {v};
+  forward_from<1>(e, s, vs, mark, list, count);
   detclock_charge(clock, uint64_t(3 * T + S + (s < K ? per_eta * int64_t(K - s) : 0) + 1));
   return applied;
 }
@@ -133,19 +269,9 @@ int64_t lu_eta_apply_pair_sparse_from(etafile<V, P> *e, V *v1, V *v2, int *mark,
   const int64_t T = e->etastart[K];
   int64_t S;
   int s = first_eta(e, list, *count, &S);
-  int64_t applied = 0;
-  for (int k = s; k < K; ++k) {
-    V s1 = V(0), s2 = V(0);
-    for (P i = e->etastart[k]; i < e->etastart[k + 1]; ++i) {
-      s1 += e->etaval[i] * v1[e->etaind[i]];
-      s2 += e->etaval[i] * v2[e->etaind[i]];
-    }
-    int p = e->etapivot[k];
-    v1[p] = s1;
-    v2[p] = s2;
-    applied += e->etastart[k + 1] - e->etastart[k];
-    if (nonzero(double(s1)) || nonzero(double(s2))) list_add<V>(p, mark, list, count);
-  }
+  const int64_t applied = s < K ? int64_t(T - e->etastart[s]) : 0;
+  V *const vs[2] = {v1, v2};
+  forward_from<2>(e, s, vs, mark, list, count);
   detclock_charge(clock, uint64_t(S + 4 * T + (s < K ? 6 * int64_t(K - s) : 0) + 1));
   return applied;
 }
@@ -259,6 +385,7 @@ template <class V, class P>
 void lu_eta_append(etafile<V, P> *e, int p, const lu_packed<V> *spike, detclock *clock, V alpha) {
   const int n = spike->count;
   const int K = e->etacount;
+  readers_drop_from(e, K);
   e->lastcount = n;
   if (n == 1 && spike->index[0] == p && spike->value[0] == alpha) {
     // Identity eta: shown by the last-eta view, never stored.
@@ -286,6 +413,16 @@ void lu_eta_append(etafile<V, P> *e, int p, const lu_packed<V> *spike, detclock 
   detclock_charge(clock, K > 0 ? 5 * uint64_t(n) + 1 : 5 * uint64_t(n) + uint64_t(e->firstetasize) + 2);
 }
 
+template <class V, class P> void lu_eta_readers_free(etafile<V, P> *e) {
+  if (!e->readers) return;
+  readers_release_arrays(e->readers);
+  mem_free(&e->readers);
+}
+
+template <class V, class P> void lu_eta_readers_stale(etafile<V, P> *e) {
+  if (e->readers) e->readers->stale = 1;
+}
+
 #define LU_ETA_INST(V, P)                                                                                           \
   template void lu_eta_apply_dense<V, P>(etafile<V, P> *, V *, detclock *);                                         \
   template void lu_eta_apply_sparse<V, P>(etafile<V, P> *, V *, int *, int *, int *, detclock *);                   \
@@ -303,5 +440,7 @@ void lu_eta_append(etafile<V, P> *e, int p, const lu_packed<V> *spike, detclock 
   template int lu_eta_restore_last<V, P>(etafile<V, P> *);                                                          \
   template int lu_eta_reserve<V, P>(etafile<V, P> *, int64_t);                                                      \
   template void lu_eta_append<V, P>(etafile<V, P> *, int, const lu_packed<V> *, detclock *, V);                     \
-  template void lu_eta_mark_rejected<V, P>(etafile<V, P> *);
+  template void lu_eta_mark_rejected<V, P>(etafile<V, P> *);                                                        \
+  template void lu_eta_readers_free<V, P>(etafile<V, P> *);                                                         \
+  template void lu_eta_readers_stale<V, P>(etafile<V, P> *);
 LU_FOR_EACH_VARIANT(LU_ETA_INST)

@@ -35,3 +35,7 @@ template <class V, class P> int lu_eta_reserve(etafile<V, P> *e, int64_t n);
 template <class V, class P>
 void lu_eta_append(etafile<V, P> *e, int p, const lu_packed<V> *spike, detclock *clock, V alpha);
 template <class V, class P> void lu_eta_mark_rejected(etafile<V, P> *e);
+// The readers by slot: released, or marked to be rebuilt after the file's
+// contents were replaced as a whole.
+template <class V, class P> void lu_eta_readers_free(etafile<V, P> *e);
+template <class V, class P> void lu_eta_readers_stale(etafile<V, P> *e);

@@ -611,10 +611,8 @@ template <class V, class P, class C = lu_nocount> struct pair_ctx {
             ++w;
           }
           (ka ? u1 : u2) += uint64_t(len);
-          for (P e = F->ucol_start[c]; e < F->ucol_end[c]; ++e) {
-            const int i = F->ucol_index[e];
-            if (ka) wc[i] -= xa * F->ucol_value[e];
-            wb[i] -= F->ucol_value[e] * yv;
+          // Each step reached for the first time is marked and queued.
+          auto reach = [&](int i) __attribute__((always_inline)) {
             if (!mark[i]) {
               mark[i] = 1;
               const int q = F->row_step[i];
@@ -622,6 +620,23 @@ template <class V, class P, class C = lu_nocount> struct pair_ctx {
                 keys[--d] = q;
               else
                 lu_maxheap_push(h, q);
+            }
+          };
+          const P e0 = F->ucol_start[c], e1 = F->ucol_end[c];
+          const int *ui = F->ucol_index;
+          const V *uv = F->ucol_value;
+          if (ka) {
+            for (P e = e0; e < e1; ++e) {
+              const int i = ui[e];
+              wc[i] -= xa * uv[e];
+              wb[i] -= uv[e] * yv;
+              reach(i);
+            }
+          } else {
+            for (P e = e0; e < e1; ++e) {
+              const int i = ui[e];
+              wb[i] -= uv[e] * yv;
+              reach(i);
             }
           }
         }

@@ -8,6 +8,7 @@
 #include "base/env.h"
 #include "base/param.h"
 #include "base/util.h"
+#include "factor/lu_eta.h"
 #include "factor/lu_record.h"
 #include "problem/prob_hooks.h"
 
@@ -60,6 +61,7 @@ template <class V, class P> void lu_eta_init(etafile<V, P> *e) {
   e->etaind = nullptr;
   e->etaval = nullptr;
   e->firsteta = nullptr;
+  e->readers = nullptr;
   e->etamax = -1;
   e->firstetasize = 0;
   e->autorefactor = 1;
@@ -163,6 +165,7 @@ template <class V, class P> void lu_eta_free(etafile<V, P> *e) {
   mem_free(&e->etaind);
   mem_free(&e->etaval);
   mem_free(&e->firsteta);
+  lu_eta_readers_free(e);
   e->etamax = -1;
   e->autorefactor = 1;
   e->etacount = 0;

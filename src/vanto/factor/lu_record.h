@@ -54,6 +54,27 @@ struct intheap {
   int *keys;
 };
 
+// Readers of the update file by slot, for the sparse forward applications:
+// per slot the stored entries that read it, newest first (a walk stops at
+// the first entry of an eta older than the ones it is after), each entry's
+// slot and eta copied so that the lists never read the file's own arrays.
+// They cover the etas [0, count) and are extended when a sparse application
+// finds more; an append over an indexed eta first drops that eta's entries,
+// and a copy into the file marks them stale (rebuilt on the next use).
+template <class P> struct etareaders {
+  P *head;                 // per slot: newest entry reading it, -1 when none
+  P *next;                 // per entry: the next older entry reading its slot
+  int *slot;               // per entry
+  int *eta;                // per entry
+  unsigned char *reached;  // per eta: a slot with a value reaches it (cleared when visited)
+  int slots;               // slots of head
+  P cap;                   // entries that next, slot and eta hold
+  int etacap;              // etas that reached holds
+  int count;               // etas indexed
+  P entries;               // entries indexed
+  int stale;               // head is to be cleared and every eta indexed anew
+};
+
 template <class V, class P> struct etafile {
   int *etapivot;
   P *etastart;
@@ -69,6 +90,7 @@ template <class V, class P> struct etafile {
   int firstetasize;
   int *firsteta;
   int pivotrejected;
+  etareaders<P> *readers;  // null until a sparse application builds them
 };
 
 // The fields every variant starts with; the factor slot holds a pointer to it.

@@ -260,6 +260,7 @@ template <class V, class P> int lu_eta_copy(etafile<V, P> *d, const etafile<V, P
     copy_n(d->etaind, s->etaind, int64_t(s->etastart[K]), &ct);
     copy_n(d->etaval, s->etaval, int64_t(s->etastart[K]), &ct);
   }
+  lu_eta_readers_stale(d);
   detclock_charge(clock, ct.t);
   return 0;
 }

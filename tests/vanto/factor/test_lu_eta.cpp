@@ -1,6 +1,7 @@
 #include <random>
 
 #include "factor/lu_eta.h"
+#include "factor/lu_update.h"
 #include "lu_testutil.h"
 
 template <class T> class LuEta : public ::testing::Test {
@@ -145,6 +146,82 @@ TYPED_TEST(LuEta, AllFormsEqualTheExplicitProduct) {
       if (form >= 2) check_list(v, mark, list, cnt);
     }
   }
+}
+
+// The sparse forward forms visit only the etas a slot with a value reaches,
+// through readers by slot that they keep beside the file: each change of
+// the file (an eta hidden and another stored over it, the file cleared and
+// filled anew, a copy into a file whose readers were built) must leave
+// them in step, or a reached eta is passed over.
+TYPED_TEST(LuEta, SparseFormsFollowEveryChangeOfTheFile) {
+  using V = typename TestFixture::V;
+  using P = typename TestFixture::P;
+  constexpr int m = TestFixture::m;
+  std::mt19937 rng(11);
+  auto check = [&](etafile<V, P> *f, const char *when) {
+    const std::vector<std::vector<int>> starts = {{0}, {3}, {1, 4}, {7}, {4}, {6}, {2, 5}};
+    for (auto &nz : starts) {
+      std::vector<long double> x(m, 0.0L), y(m, 0.0L);
+      std::vector<V> v(m, V(0)), w(m, V(0));
+      std::vector<int> mark(m, 0), list(m, 0);
+      int cnt = 0;
+      for (int s : nz) {
+        x[size_t(s)] = 1.0L + s;
+        y[size_t(s)] = 0.5L - s;
+        v[size_t(s)] = V(x[size_t(s)]);
+        w[size_t(s)] = V(y[size_t(s)]);
+        mark[size_t(s)] = 1;
+        list[size_t(cnt++)] = s;
+      }
+      SCOPED_TRACE(::testing::Message() << when << ", first slot " << nz[0]);
+      std::vector<V> u = v;
+      std::vector<int> umark = mark, ulist = list;
+      int ucnt = cnt;
+      lu_eta_apply_sparse(f, u.data(), umark.data(), ulist.data(), &ucnt, nullptr);
+      expect_near(u, this->forward(x));
+      lu_eta_apply_pair_sparse_from(f, v.data(), w.data(), mark.data(), list.data(), &cnt, nullptr);
+      expect_near(v, this->forward(x));
+      expect_near(w, this->forward(y));
+      for (int i = 0; i < m; ++i) {
+        if (v[size_t(i)] != V(0) || w[size_t(i)] != V(0)) {
+          EXPECT_TRUE(mark[size_t(i)]) << "slot " << i;
+        }
+      }
+    }
+  };
+  this->build(rng);
+  check(&this->e, "built");
+  // The last eta hidden and another stored in its place.
+  lu_eta_hide_last(&this->e);
+  this->mats.pop_back();
+  this->append(4, {1, 2}, rng);
+  check(&this->e, "replaced");
+  // Hidden and restored: the same etas.
+  lu_eta_hide_last(&this->e);
+  EXPECT_EQ(lu_eta_restore_last(&this->e), 1);
+  check(&this->e, "restored");
+  // Cleared and filled with other etas.
+  lu_eta_clear(&this->e);
+  this->mats.clear();
+  this->append(7, {3}, rng);
+  this->append(3, {4, 6}, rng);
+  check(&this->e, "refilled");
+  // Copied into a file that had readers of its own etas.
+  etafile<V, P> d;
+  lu_eta_init(&d);
+  ASSERT_EQ(lu_eta_setup(&d, 20, 1, m), 0);
+  std::swap(d, this->e);
+  auto kept = this->mats;
+  this->mats.clear();
+  this->build(rng);
+  check(&this->e, "other file");
+  std::swap(d, this->e);
+  ASSERT_EQ(lu_eta_copy(&d, &this->e, nullptr), 0);
+  std::swap(d, this->e);
+  this->mats = kept;
+  check(&this->e, "copied");
+  std::swap(d, this->e);
+  lu_eta_free(&d);
 }
 
 TYPED_TEST(LuEta, SkipRuleAndTicks) {
