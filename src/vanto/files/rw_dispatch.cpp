@@ -4,6 +4,7 @@
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/io_textenc.h"
 #include "base/io_textstream.h"
 #include "base/msg.h"
@@ -158,10 +159,13 @@ int rw_read_model_file(vntenv *env, vntchannel *prompt, const char *filename, ch
   return 0;
 }
 
-int rw_readcopy(vntenv *env, vntlp *lp, const char *filename, const char *type) {
-  char kind = RW_KIND_UNKNOWN;
-  int st = rw_choose_read_kind(env, filename, type, &kind);
-  if (st) return st;
+namespace {
+
+// Reads the file into lp, a problem of the reader's own: its data, stores,
+// name and start, then the perturbation and permutation of
+// performance-variability runs.
+int read_into(vntenv *env, vntlp *lp, const char *filename, char kind) {
+  int st = 0;
   // Network files are read into a network and copied as its LP form.
   if (kind == RW_KIND_NET) {
     vntnet *net = net_create(env, &st, nullptr);
@@ -171,7 +175,6 @@ int rw_readcopy(vntenv *env, vntlp *lp, const char *filename, const char *type) 
     net_free(&net);
     return st;
   }
-  if (kind != RW_KIND_LP && kind != RW_KIND_MPS && kind != RW_KIND_SAV) return VNTERR_BAD_FILETYPE;
   char *probname = nullptr;
   if ((st = util_latin1_to_utf8(filename, &probname))) return st;
   filemodel m{};
@@ -211,6 +214,27 @@ int rw_readcopy(vntenv *env, vntlp *lp, const char *filename, const char *type) 
   if (!st && env->gen->PERMUTE_SEED > 0) st = prob_random_permute(env, lp);
   mem_free(&probname);
   rw_model_free(&m);
+  return st;
+}
+
+}  // namespace
+
+int rw_readcopy(vntenv *env, vntlp *lp, const char *filename, const char *type) {
+  char kind = RW_KIND_UNKNOWN;
+  int st = rw_choose_read_kind(env, filename, type, &kind);
+  if (st) return st;
+  if (kind != RW_KIND_LP && kind != RW_KIND_MPS && kind != RW_KIND_SAV && kind != RW_KIND_NET)
+    return VNTERR_BAD_FILETYPE;
+  if ((st = cb_refuse_busy(env, lp))) return st;
+  // The file becomes a problem of its own first, which then takes the place
+  // of lp's model by steps that cannot fail: a read that fails anywhere
+  // (the file, memory, a check of the stores, the permutation) leaves lp as
+  // it was.
+  vntlp *fresh = prob_create_named(env, &st, "");
+  if (!fresh) return st;
+  st = read_into(env, fresh, filename, kind);
+  if (!st) prob_take_model(env, lp, fresh);
+  prob_free(env, &fresh);
   return st;
 }
 

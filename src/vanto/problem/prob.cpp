@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
@@ -540,6 +541,34 @@ void prob_make_lp(vntenv *env, vntlp *lp) {
   prob_invalidate(env, lp, CHANGE_PROB_TYPE);
   if (oldqp || hadint) prob_invalidate(env, lp, CHANGE_PROB_TYPE_BASIS);
   prob_update_type(lp);
+}
+
+void prob_take_model(vntenv *env, vntlp *lp, vntlp *from) {
+  // The derived records go while they still match the data they were made of.
+  prob_make_lp(env, lp);
+  prob_invalidate(env, lp, CHANGE_REPLACED);
+  lpdata *old = lp->lpdata, *d = from->lpdata;
+  d->colnametag = old->colnametag;
+  d->rownametag = old->rownametag;
+  d->rowfilemul = old->rowfilemul;
+  d->colfilemul = old->colfilemul;
+  d->tolauto = old->tolauto;
+  d->feastolseen = old->feastolseen;
+  d->opttolseen = old->opttolseen;
+  d->feastolcap = old->feastolcap;
+  d->opttolcap = old->opttolcap;
+  d->matrixedits += old->matrixedits;
+  std::swap(d->gccrush, old->gccrush);
+  std::swap(lp->lpdata, from->lpdata);
+  // What lp still holds of these goes with its old data.
+  std::swap(lp->qp, from->qp);
+  std::swap(lp->qpobjscale, from->qpobjscale);
+  std::swap(lp->qc, from->qc);
+  std::swap(lp->mip, from->mip);
+  std::swap(lp->basis, from->basis);
+  std::swap(lp->soln, from->soln);
+  lp->probtype = from->probtype;
+  lp->status = from->status;
 }
 
 // ---- destruction ----------------------------------------------------------------

@@ -48,6 +48,16 @@ int prob_has_scale_factors(const vntlp *lp);
 // Makes a non-fixed problem an LP: column types, MIP parts, quadratic
 // objective and constraints dropped. Cannot fail.
 void prob_make_lp(vntenv *env, vntlp *lp);
+// Puts the model of `from`, a problem built apart (a file read into a
+// problem of its own), in place of lp's model, by steps that cannot fail:
+// lp's model and every record derived from it go as when its whole data are
+// replaced (prob_make_lp, then CHANGE_REPLACED), and from's data with their
+// stores, its quadratic parts, MIP record, start, solution record, type and
+// status move over. lp keeps what is its own rather than its model's: the
+// working tolerances its runs settled, the file multipliers, the running
+// numbers of default names, its crush records; its count of changes goes on.
+// `from` is left holding lp's old data, to be freed by the caller.
+void prob_take_model(vntenv *env, vntlp *lp, vntlp *from);
 
 // Destruction and cloning.
 void prob_destroy(vntenv *env, vntlp **lpp, int freeheader);

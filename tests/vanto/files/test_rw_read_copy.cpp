@@ -89,12 +89,15 @@ TEST_F(RwReadCopy, FailuresLeaveTheProblem) {
   EXPECT_EQ(lp->lpdata->ncols, 3);
   EXPECT_EQ(std::string(lp->lpdata->name), p);
   EXPECT_NE(rw_prob_sos(lp), nullptr);
+  // A file that reads, whose linear data fit and whose SOS set does not
+  // (two members of one weight).
+  write("ties.lp", "min\n obj: x + y\nst\n c1: x + y >= 1\nsos\n s1: S1:: x:1 y:1\nend\n");
   struct Case {
     const char *file;
     const char *type;
     int status;
   } cases[] = {{nullptr, nullptr, 1004}, {"missing.lp", nullptr, 1423}, {"model.lp", "X", 1424},
-               {"model.lp", "NET", 1537},  {"model.lp", "MPS", 1441}};
+               {"model.lp", "NET", 1537},  {"model.lp", "MPS", 1441},  {"ties.lp", nullptr, 3010}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.status);
     std::string f = c.file ? path(c.file) : "";
@@ -105,20 +108,68 @@ TEST_F(RwReadCopy, FailuresLeaveTheProblem) {
   EXPECT_EQ(VNTreadcopyprob(nullptr, lp, p.c_str(), nullptr), VNTERR_NO_ENVIRONMENT);
 }
 
+// Every allocation of a read failing in turn, for each road a file takes
+// into the problem (the text readers and the stores, a SAV file loaded
+// section by section, a network file copied as its LP form): the read
+// reports the shortage and the problem keeps the model it held, with its
+// MIP start and its solution, whatever step failed.
 TEST_F(RwReadCopy, OutOfMemory) {
-  std::string p = write("model.lp", k_lp);
-  for (int k = 1; k < 2000; k++) {
-    mem_test_fail_at(k);
-    int st = VNTreadcopyprob(env, lp, p.c_str(), nullptr);
-    int64_t used = mem_test_alloc_count();
-    mem_test_fail_at(0);
-    if (st) {
-      EXPECT_EQ(st, VNTERR_NO_MEMORY) << k;
+  const std::string p = write("model.lp", k_lp);
+  ASSERT_EQ(VNTreadcopyprob(env, lp, p.c_str(), nullptr), 0) << errors;
+  const std::string sav = path("model.sav");
+  ASSERT_EQ(VNTwriteprob(env, lp, sav.c_str(), nullptr), 0) << errors;
+  const std::string net = write("flow.min", "p min 2 1\nn 1 1\nn 2 -1\na 1 2 0 4 3\n");
+  // The model held: min -x, x <= 2, x integer in [0, 5], started at 1 and
+  // solved.
+  const std::string q = write("plain.mps",
+                              "NAME\nROWS\n N o\n L c\nCOLUMNS\n    m 'MARKER' 'INTORG'\n    x o -1 c 1\n"
+                              "    m 'MARKER' 'INTEND'\nRHS\n    R c 2\nBOUNDS\n UP B x 5\nENDATA\n");
+  int starts = 0;
+  const auto load_plain = [&] {
+    ASSERT_EQ(VNTreadcopyprob(env, lp, q.c_str(), nullptr), 0) << errors;
+    const int beg = 0, col = 0, effort = VNT_MIPSTART_AUTO;
+    const double one = 1;
+    ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 1, &beg, &col, &one, &effort, nullptr), 0) << errors;
+    ASSERT_EQ(VNTmipopt(env, lp), 0) << errors;
+    starts = VNTgetnummipstarts(env, lp);  // the search's solution joins them
+  };
+  for (const std::string &file : {p, sav, net}) {
+    SCOPED_TRACE(file);
+    load_plain();
+    int k = 1;
+    for (; k < 5000; k++) {
+      mem_test_fail_at(k);
+      const int st = VNTreadcopyprob(env, lp, file.c_str(), nullptr);
+      const int64_t used = mem_test_alloc_count();
+      mem_test_fail_at(0);
+      if (used < k) {
+        EXPECT_EQ(st, 0) << errors;
+        break;
+      }
+      if (!st) {  // a shortage the read found its way round
+        load_plain();
+        continue;
+      }
+      SCOPED_TRACE(k);
+      EXPECT_EQ(st, VNTERR_NO_MEMORY);
+      const lpdata *d = lp->lpdata;
+      EXPECT_EQ(d->ncols, 1);
+      EXPECT_EQ(d->nrows, 1);
+      EXPECT_EQ(d->rhs[0], 2.0);
+      EXPECT_STREQ(d->colname[0], "x");
+      EXPECT_EQ(std::string(d->name), q);
+      EXPECT_EQ(VNTgetprobtype(env, lp), VNTPROB_MILP);
+      EXPECT_EQ(rw_prob_sos(lp), nullptr);
+      EXPECT_EQ(rw_prob_qp(lp), nullptr);
+      EXPECT_EQ(VNTgetnumindconstrs(env, lp), 0);
+      EXPECT_EQ(VNTgetnummipstarts(env, lp), starts);
+      EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+      double z = 0;
+      EXPECT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_EQ(z, -2.0);
+      if (::testing::Test::HasFailure()) break;
     }
-    if (used < k) {
-      EXPECT_GT(k, 50);
-      break;
-    }
+    EXPECT_GT(k, 50);
   }
   ASSERT_EQ(VNTreadcopyprob(env, lp, p.c_str(), nullptr), 0);
   EXPECT_EQ(lp->lpdata->ncols, 3);
