@@ -40,7 +40,8 @@ int rw_read_model_file(vntenv *env, vntchannel *prompt, const char *filename, ch
 
 // Reads a model file into a problem and replaces all of its data
 // (VNTreadcopyprob without the API frame).  The problem is named after the
-// file (UTF-8); on failure of the read the problem is unchanged.
+// file (UTF-8); on any failure (the file, memory, a check of the stores, the
+// permutation of performance-variability runs) the problem is unchanged.
 struct vntlp;
 int rw_readcopy(vntenv *env, vntlp *lp, const char *filename, const char *type);
 
