@@ -128,6 +128,41 @@ static bool rc_slots_reserve(rowcopy *rc, const rc_columns &c) {
   return true;
 }
 
+// The slot map of a copy still in the order its fill left (slots_ok 2):
+// within each row the structural entries in increasing column order, then
+// the row's logicals in list order, so that walking the column file with a
+// cursor per row meets every entry of the copy in turn. Made at the first
+// update, so that a copy no update reaches (a run that ends at its first
+// factorization) never touches the map's memory; the same slots as the
+// fill would have written, so every look-up finds what it found then.
+static void rc_slots_make(rowcopy *rc, const rc_columns &c) {
+  if (rc->slots_ok != 2) return;
+  int64_t *cursor = static_cast<int64_t *>(mem_alloc(size_t(std::max(c.m, 1)) * 8));
+  if (!cursor || !rc_slots_reserve(rc, c)) {
+    mem_free(&cursor);
+    rc->slots_ok = 0;
+    return;
+  }
+  std::copy(rc->rowbeg, rc->rowbeg + c.m, cursor);
+  const int32_t *__restrict colind = rc->colind;
+  const int64_t *__restrict rowend = rc->rowend;
+  int64_t *__restrict slotof = rc->slotof;
+  int64_t *__restrict keyof = rc->keyof;
+  auto place = [&](int i, int j, int64_t key) {
+    const int64_t q = cursor[i];
+    if (q < rowend[i] && colind[q] == j) {
+      slotof[key] = q;
+      keyof[q] = key;
+      cursor[i] = q + 1;
+    }
+  };
+  for (int j = 0; j < c.ns; ++j)
+    for (int64_t p = c.beg[j]; p < c.end[j]; ++p) place(c.ind[p], j, p);
+  for (int k = 0; k < c.nlog; ++k) place(c.slackrow[k], c.ns + k, rc->keybase + k);
+  mem_free(&cursor);
+  rc->slots_ok = 1;
+}
+
 void spx_rowcopy_destroy(rowcopy **rcp) {
   if (!rcp || !*rcp) return;
   rc_drop_layout(*rcp);
@@ -345,9 +380,6 @@ int rc_fill(rowcopy *rc, const rc_columns &c, const double *slb, const double *s
     rc->nblocks = 0;
   }
   const int32_t *st = c.status;
-  const bool slots = mode == RC_PLAIN && rc_slots_reserve(rc, c);
-  int64_t *__restrict slotof = slots ? rc->slotof : nullptr;
-  int64_t *__restrict keyof = slots ? rc->keyof : nullptr;
   for (int j = 0; j < c.ns; ++j) {
     if (rc_skip_structural(c, j, slb, sub, mode)) continue;
     int s = st ? st[j] : 0;
@@ -360,10 +392,6 @@ int rc_fill(rowcopy *rc, const rc_columns &c, const double *slb, const double *s
       int64_t q = rowend[cind[p]]++;
       colind[q] = j;
       val[q] = sign * cval[p];
-      if (slots) {
-        slotof[p] = q;
-        keyof[q] = p;
-      }
     }
   }
   if (mode != RC_MATRIX) {
@@ -373,13 +401,10 @@ int rc_fill(rowcopy *rc, const rc_columns &c, const double *slb, const double *s
       int64_t q = rc->rowend[c.slackrow[k]]++;
       rc->colind[q] = j;
       rc->val[q] = c.slackcoef[k];
-      if (slots) {
-        slotof[rc->keybase + k] = q;
-        keyof[q] = rc->keybase + k;
-      }
     }
   }
-  rc->slots_ok = slots ? 1 : 0;
+  // The slot map of a plain copy is made at its first update.
+  rc->slots_ok = mode == RC_PLAIN ? 2 : 0;
   work += total + c.nlog;
   rc_mark_ones_rows(rc->onesrow, rc->rowbeg, rc->rowend, rc->val, m, mode == RC_PLAIN);
   if (mode == RC_BLOCKED) {
@@ -587,6 +612,7 @@ static rowcopy *rc_updatable(vntlp *lp, int j) {
   if (!rc || !rc->valid || rc->nblocks > 0) return nullptr;
   if (j < 0 || j >= spx_num_structural(lp) + lp->lpdata->nrows) return nullptr;
   if (spx_is_fixed(lp, j)) return nullptr;
+  if (rc->slots_ok == 2) rc_slots_make(rc, rc_columns_of(lp));
   return rc;
 }
 
@@ -609,7 +635,7 @@ template <class F> static int64_t rc_for_column(const rc_columns &c, int j, int6
 // holds it there, else by a search of row i (-1: not in the copy). *work
 // gets the entries looked at.
 static int64_t rc_find(const rowcopy *rc, int i, int j, int64_t key, int64_t *work) {
-  if (rc->slots_ok && key >= 0 && key < rc->nkeys) {
+  if (rc->slots_ok == 1 && key >= 0 && key < rc->nkeys) {
     const int64_t q = rc->slotof[key];
     if (q >= rc->rowbeg[i] && q < rc->rowend[i] && rc->colind[q] == j && rc->keyof[q] == key) {
       *work += 3;
@@ -698,6 +724,7 @@ void spx_rowcopy_update_columns(vntlp *lp, int k, const int *list, int *marker, 
   rowcopy *rc = lp ? lp->rowcopy : nullptr;
   if (!rc || !rc->valid || rc->nblocks > 0 || k <= 0) return;
   rc_columns c = rc_columns_of(lp);
+  rc_slots_make(rc, c);
   const int m = c.m;
   const int ncols = lp->lpdata->ncols;
   // A sweep reads the whole copy; negating column by column costs the

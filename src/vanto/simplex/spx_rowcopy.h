@@ -41,10 +41,11 @@ struct rowcopy {
   // of a column finds its entries without a search of their rows: the slot
   // of the column file's entry p is slotof[p] (a logical k's entry:
   // slotof[keybase + k]), and keyof[q] is the entry held at slot q. Own
-  // allocations of nkeys and capacity entries; set by the fills, kept by
-  // the updates. An update checks the slot it reads against the copy and
-  // searches the row when it does not hold the entry (slots_ok 0: never
-  // read).
+  // allocations of nkeys and capacity entries; set by the refill, made
+  // from the copy at the first update after a fill (slots_ok 2 until
+  // then), kept by the updates. An update checks the slot it reads
+  // against the copy and searches the row when it does not hold the entry
+  // (slots_ok 0: never read).
   int64_t *slotof;
   int64_t *keyof;
   int64_t nkeys;

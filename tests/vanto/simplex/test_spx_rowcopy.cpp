@@ -41,6 +41,31 @@ Entries expected_plain(const spx_testlp &t) {
   return rows;
 }
 
+// Every entry of a plain copy is found through its slot: slot q holds the
+// key of its own entry (the column file's position of (i, j), or the
+// logical's key) and that key leads back to q. Nothing to check before the
+// first update after a build (the map is made then).
+void check_slots(const spx_testlp &t) {
+  const rowcopy *rc = t.lp->rowcopy;
+  const lpdata *d = t.lp->lpdata;
+  if (rc->slots_ok == 2) return;
+  ASSERT_EQ(rc->slots_ok, 1);
+  for (int i = 0; i < rc->m; ++i)
+    for (int64_t q = rc->rowbeg[i]; q < rc->rowend[i]; ++q) {
+      const int j = rc->colind[q];
+      const int64_t key = rc->keyof[q];
+      if (j < d->ncolsext) {
+        ASSERT_TRUE(key >= d->matbeg[j] && key < d->matend[j]) << "slot " << q << " of column " << j;
+        EXPECT_EQ(d->matind[key], i) << "slot " << q << " of column " << j;
+      } else {
+        ASSERT_EQ(key, rc->keybase + (j - d->ncolsext)) << "slot " << q << " of logical " << j;
+        EXPECT_EQ(d->slackrow[j - d->ncolsext], i);
+      }
+      ASSERT_TRUE(key >= 0 && key < rc->nkeys);
+      EXPECT_EQ(rc->slotof[key], q) << "key " << key;
+    }
+}
+
 double sigma(const spx_testlp &t, int j) { return t.lp->soln->varstat[j] == 2 ? -1.0 : 1.0; }
 bool in_row(const spx_testlp &t, int j) {
   return t.present(j) && !spx_is_fixed(t.lp, j) && t.lp->soln->varstat[j] != 1;
@@ -95,7 +120,8 @@ struct Shape {
 
 // Random enter/leave/flip/flip-list sequences keep the plain copy equal to
 // a fresh build, on problems with every row sense (ranged rows bring range
-// columns, equality rows have no logical).
+// columns, equality rows have no logical), and every entry in its slot
+// (the slot map is made at the first update after a build).
 TEST(SpxRowcopy, UpdatesMatchFreshBuild) {
   const Shape shapes[] = {{12, 20, 4, "L"}, {15, 30, 5, "LGER"}, {40, 25, 8, "GE"}, {9, 60, 3, "RRL"}};
   for (unsigned seed = 1; seed <= 4; ++seed)
@@ -139,7 +165,9 @@ TEST(SpxRowcopy, UpdatesMatchFreshBuild) {
           EXPECT_TRUE(std::all_of(marker.begin(), marker.end(), [](int v) { return v == 0; }));
         }
         ASSERT_EQ(copy_rows(t.lp->rowcopy), expected_plain(t)) << "after step " << step << " op " << op;
+        ASSERT_NO_FATAL_FAILURE(check_slots(t)) << "after step " << step << " op " << op;
       }
+      EXPECT_EQ(t.lp->rowcopy->slots_ok, 1);
       spx_rowcopy_invalidate(t.lp);
       ASSERT_EQ(spx_rowcopy_build(t.lp, t.clock()), 0);
       EXPECT_EQ(copy_rows(t.lp->rowcopy), expected_plain(t));
@@ -716,6 +744,7 @@ TEST(SpxRowcopy, RefillFromTemplateEqualsBuild) {
         ASSERT_EQ(spx_rowcopy_refill(t.lp, tmpl, t.clock()), 0);
         const uint64_t refill_ticks = t.clock()->count - c0;
         ASSERT_TRUE(t.lp->rowcopy->valid);
+        ASSERT_NO_FATAL_FAILURE(check_slots(t)) << "round " << round;
         const Layout got = layout_of(t.lp->rowcopy);
         EXPECT_EQ(copy_rows(t.lp->rowcopy), expected_plain(t)) << "round " << round;
         twin();
