@@ -3,7 +3,8 @@
 //
 // The state's run record holds the schedule: the node count of the next
 // check (restartmark; 0 or less: no checks), the threshold on the growth
-// of the open-node count (restartthreshold) and two flag words. The first
+// of the open-node count (restartthreshold), the growth estimate at the
+// last check (restartgrowth) and two flag words. The first
 // flag word (flags[0]) is read by node processing: bit 0 runs RINS at every
 // node with no backtracking tolerance, bit 1 the hidden heuristic frequency
 // at every node, bit 2 the hidden heuristic limit, bit 3 the second sub-MIP
@@ -141,8 +142,18 @@ int mip_restart_check(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx
   const double t = 1e-5 * std::max({std::fabs(R3), std::fabs(R1), 1.0});
   env_charge(env, 1);
   if (rr.run == 0) {
+    // The growth the tree is heading for: the estimate moved on by half its
+    // change since the last check. A tree whose growth falls towards the
+    // threshold (it nears its end, and a restart would search most of it
+    // again) goes on; one that grows as fast or faster restarts. On a
+    // falling growth a reading just above the threshold at one worker count
+    // and just below it at another would otherwise split the search's path
+    // between thread counts.
+    const double prev = rr.restartgrowth;
+    rr.restartgrowth = P;
+    const double ahead = P < 1e75 && prev < 1e75 ? P + 0.5 * (P - prev) : P;
     // The open-node count grows slowly: the tree is not worth a restart yet.
-    if (rr.restartthreshold > P) {
+    if (rr.restartthreshold > ahead) {
       F &= ~kBits023;
       rr.restartthreshold = std::max(0.0, rr.restartthreshold - 0.1);
       mip_state_set_restart_mark(state, N + budget);

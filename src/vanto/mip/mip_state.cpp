@@ -113,6 +113,7 @@ void mip_state_read_cut_switches(vntenv *env, mipstate *s) {
   s->runrec.fpheur = env->mip->FPHEUR;
   s->runrec.restartmark = env->mip->RESTART_NODES;
   s->runrec.restartthreshold = 0.3;
+  s->runrec.restartgrowth = 1e75;
 }
 
 void mip_cut_limits(int64_t rows, int64_t nnz, double rowfactor, double nzfactor, int32_t *maxrows, int64_t *maxnz) {
@@ -162,6 +163,7 @@ void mip_state_fold_pass(mipstate *s, int64_t nodes, int64_t iterations) {
 void mip_runrecord_init(miprunrecord *r) {
   std::memset(static_cast<void *>(r), 0, sizeof(*r));
   r->carriedbound = -1e75;
+  r->restartgrowth = 1e75;
 }
 
 void mip_runrecord_add_root_time(miprunrecord *r, double seconds) { r->roottime += seconds; }

@@ -120,6 +120,8 @@ struct miprunrecord {
   int32_t run;
   int64_t restartmark;
   double restartthreshold;
+  // The growth estimate at the last restart check of the run (1e75: none).
+  double restartgrowth;
   int64_t nodebase;
   // The nodes of the earlier passes that the state's node count has taken
   // in since (mip_state_fold_pass); the node numbers counted them from

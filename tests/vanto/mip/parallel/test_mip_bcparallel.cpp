@@ -821,6 +821,19 @@ std::string miplib_case(const char *name, std::string *file, double *opt) {
   return ::testing::AssertionSuccess();
 }
 
+// An environment of t threads in the parallel mode given, with the screen
+// output and the clone logs off.
+VNTENVptr open_threads_env(int t, int mode) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  EXPECT_EQ(st, 0);
+  VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
+  VNTsetintparam(env, VNT_PARAM_THREADS, t);
+  VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode);
+  VNTsetintparam(env, VNT_PARAM_CLONELOG, -1);
+  return env;
+}
+
 class BcParallelMiplib : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(BcParallelMiplib, PublishedOptimumOnSeveralThreads) {
@@ -831,12 +844,7 @@ TEST_P(BcParallelMiplib, PublishedOptimumOnSeveralThreads) {
     for (int mode : {-1, 1}) {
       SCOPED_TRACE(std::string(GetParam()) + " threads " + std::to_string(t) + " mode " + std::to_string(mode));
       int st = 0;
-      VNTENVptr env = VNTopenVANTO(&st);
-      ASSERT_EQ(st, 0);
-      VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
-      VNTsetintparam(env, VNT_PARAM_THREADS, t);
-      VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode);
-      VNTsetintparam(env, VNT_PARAM_CLONELOG, -1);
+      VNTENVptr env = open_threads_env(t, mode);
       VNTLPptr lp = VNTcreateprob(env, &st, GetParam());
       ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
       ASSERT_EQ(VNTmipopt(env, lp), 0);
@@ -877,12 +885,7 @@ TEST_P(BcParallelMiplibRepeat, DeterministicRunsWithCutExchangeRepeat) {
   auto solve_file = [&](int t) {
     run r;
     int st = 0;
-    VNTENVptr env = VNTopenVANTO(&st);
-    EXPECT_EQ(st, 0);
-    VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
-    VNTsetintparam(env, VNT_PARAM_THREADS, t);
-    VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1);
-    VNTsetintparam(env, VNT_PARAM_CLONELOG, -1);
+    VNTENVptr env = open_threads_env(t, 1);
     set_node_cuts(env);
     // Cuts are exchanged in the tree: without root reduced-cost fixing
     // (hidden 2091), which closes rgn at the root.
@@ -1043,3 +1046,66 @@ INSTANTIATE_TEST_SUITE_P(Set, BcParallelMiplib,
                                            "gr4x6", "vpm2", "bell5", "dcmulti", "rgn", "pp08a"));
 
 }  // namespace
+
+// misc07's tree grows at a falling rate until it closes, the open-node
+// growth at the search's restart checks falling from about 0.2 towards 0
+// while the check's threshold falls too: a reading that sits on the
+// threshold at one worker count and not at another restarted it on four
+// threads only, where the second pass took twice the nodes of one thread.
+// Deterministic runs at the default settings on 1, 2 and 4 threads, each
+// twice: the passes (restarts), nodes, iterations and ticks repeat, every
+// count takes the same passes as one thread, the optimum is the published
+// one and the point is feasible on the file as read. The long form (label
+// "long"): the six solves take about 15 CPU s.
+TEST(BcParallelMiplibRestart, DecisionAndRunRepeatOnEveryThreadCount) {
+  std::string file;
+  double optimum = 0;
+  if (const std::string why = miplib_case("misc07", &file, &optimum); !why.empty()) GTEST_SKIP() << why;
+  struct run {
+    int stat = 0, nodes = 0, iters = 0, passes = 0;
+    uint64_t ticks = 0;
+    double obj = 0;
+  };
+  auto solve_file = [&](int t) {
+    run r;
+    int st = 0;
+    VNTENVptr env = open_threads_env(t, 1);
+    std::string results;
+    VNTCHANNELptr res = nullptr, warn = nullptr, err = nullptr, log = nullptr;
+    VNTgetchannels(env, &res, &warn, &err, &log);
+    VNTaddfuncdest(env, res, &results, collect);
+    VNTLPptr lp = VNTcreateprob(env, &st, "misc07");
+    EXPECT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+    EXPECT_EQ(VNTmipopt(env, lp), 0);
+    r.stat = VNTgetstat(env, lp);
+    VNTgetobjval(env, lp, &r.obj);
+    r.nodes = VNTgetnodecnt(env, lp);
+    r.iters = VNTgetmipitcnt(env, lp);
+    r.ticks = env_clock(reinterpret_cast<vntenv *>(env))->count;
+    for (size_t at = results.find("\nRepeating presolve.\n"); at != std::string::npos;
+         at = results.find("\nRepeating presolve.\n", at + 1))
+      ++r.passes;
+    std::vector<double> x(size_t(VNTgetnumcols(env, lp)));
+    EXPECT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+    EXPECT_TRUE(feasible_on(env, lp, x));
+    VNTfreeprob(env, &lp);
+    VNTdelfuncdest(env, res, &results, collect);
+    VNTcloseVANTO(&env);
+    return r;
+  };
+  int passes1 = -1;
+  for (int t : {1, 2, 4}) {
+    SCOPED_TRACE("misc07 threads " + std::to_string(t));
+    const run a = solve_file(t), b = solve_file(t);
+    EXPECT_TRUE(a.stat == VNTMIP_OPTIMAL || a.stat == VNTMIP_OPTIMAL_TOL) << a.stat;
+    EXPECT_NEAR(a.obj, optimum, 1e-4 * (1 + std::fabs(optimum)));
+    EXPECT_EQ(a.stat, b.stat);
+    EXPECT_EQ(a.obj, b.obj);
+    EXPECT_EQ(a.nodes, b.nodes);
+    EXPECT_EQ(a.iters, b.iters);
+    EXPECT_EQ(a.ticks, b.ticks);
+    EXPECT_EQ(a.passes, b.passes);
+    if (t == 1) passes1 = a.passes;
+    EXPECT_EQ(a.passes, passes1) << "restarts on " << t << " threads against " << passes1 << " on one";
+  }
+}

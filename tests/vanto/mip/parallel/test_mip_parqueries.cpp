@@ -536,7 +536,8 @@ struct VNTenvGuard {
 // integer columns, so the walk runs there and its basis is re-solved, and
 // its window holds the ticks after the restart where that re-solve sat
 // when this was written: misc07 restarted near tick 374 with the walk 10
-// to 14 ticks later; b-ball restarted near tick 32 with the re-solve 0.1
+// to 14 ticks later, until the restart decision read where the tree's
+// growth heads (its search on four workers no longer restarts); b-ball restarted near tick 32 with the re-solve 0.1
 // to 0.25 ticks after it, until the step of its continuous objective
 // column ended its search at the root; l152lav restarts between ticks 30
 // and 40 with 53 fractional columns at its second root. Other models
