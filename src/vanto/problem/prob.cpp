@@ -548,8 +548,6 @@ void prob_take_model(vntenv *env, vntlp *lp, vntlp *from) {
   prob_make_lp(env, lp);
   prob_invalidate(env, lp, CHANGE_REPLACED);
   lpdata *old = lp->lpdata, *d = from->lpdata;
-  d->colnametag = old->colnametag;
-  d->rownametag = old->rownametag;
   d->rowfilemul = old->rowfilemul;
   d->colfilemul = old->colfilemul;
   d->tolauto = old->tolauto;

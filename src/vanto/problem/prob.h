@@ -54,8 +54,9 @@ void prob_make_lp(vntenv *env, vntlp *lp);
 // replaced (prob_make_lp, then CHANGE_REPLACED), and from's data with their
 // stores, its quadratic parts, MIP record, start, solution record, type and
 // status move over. lp keeps what is its own rather than its model's: the
-// working tolerances its runs settled, the file multipliers, the running
-// numbers of default names, its crush records; its count of changes goes on.
+// working tolerances its runs settled, the file multipliers, its crush
+// records; its count of changes goes on. Default names number on from the
+// new model's names.
 // `from` is left holding lp's old data, to be freed by the caller.
 void prob_take_model(vntenv *env, vntlp *lp, vntlp *from);
 

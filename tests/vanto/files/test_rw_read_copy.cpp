@@ -8,6 +8,7 @@
 #include "base/io_textstream.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -173,6 +174,49 @@ TEST_F(RwReadCopy, OutOfMemory) {
   }
   ASSERT_EQ(VNTreadcopyprob(env, lp, p.c_str(), nullptr), 0);
   EXPECT_EQ(lp->lpdata->ncols, 3);
+}
+
+// Default names made after the whole model is replaced (by a read or by a
+// copy with names) number on from the new model's names, not from the
+// running number of the names it replaced: a new column or row never takes
+// a name the model already has (a written file would merge the two).
+TEST_F(RwReadCopy, DefaultNamesNumberOnFromTheNewModel) {
+  const std::string p = write("five.lp", "min\n obj: x1 + x2 + x3 + x4 + x5\nst\n c1: x1 + x4 + x5 >= 1\nend\n");
+  char *cn[5] = {const_cast<char *>("x1"), const_cast<char *>("x2"), const_cast<char *>("x3"),
+                 const_cast<char *>("x4"), const_cast<char *>("x5")};
+  char *rn[1] = {const_cast<char *>("c1")};
+  const double obj[5] = {1, 1, 1, 1, 1}, lb[5] = {}, ub[5] = {1, 1, 1, 1, 1}, val[3] = {1, 1, 1}, rhs[1] = {1};
+  const int beg[5] = {0, 1, 1, 1, 2}, cnt[5] = {1, 0, 0, 1, 1}, ind[3] = {0, 0, 0};
+  const char sense[1] = {'G'};
+  const std::function<int()> replace[] = {
+      [&] { return VNTreadcopyprob(env, lp, p.c_str(), nullptr); },
+      [&] {
+        return VNTcopylpwnames(env, lp, 5, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr, cn,
+                               rn);
+      }};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "start");
+    ASSERT_NE(lp, nullptr);
+    // A named problem whose later columns and rows got default names.
+    char *a[1] = {const_cast<char *>("a")};
+    ASSERT_EQ(VNTnewcols(env, lp, 1, obj, nullptr, nullptr, nullptr, a), 0);
+    ASSERT_EQ(VNTnewcols(env, lp, 2, obj, nullptr, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTnewrows(env, lp, 1, nullptr, nullptr, nullptr, a), 0);
+    ASSERT_EQ(VNTnewrows(env, lp, 1, nullptr, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTcompletelp(env, lp), 0);
+    ASSERT_EQ(replace[k](), 0) << errors;
+    ASSERT_EQ(VNTnewcols(env, lp, 1, obj, nullptr, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTnewrows(env, lp, 1, nullptr, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTcompletelp(env, lp), 0);
+    const lpdata *d = lp->lpdata;
+    ASSERT_EQ(d->ncols, 6);
+    ASSERT_EQ(d->nrows, 2);
+    EXPECT_STREQ(d->colname[5], "x6");
+    EXPECT_STREQ(d->rowname[1], "c2");
+  }
 }
 
 // A model file that ends before its end marker, or whose compressed data is
