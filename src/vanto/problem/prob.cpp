@@ -160,7 +160,6 @@ vntlp *prob_construct(vntenv *env, int *status, char **name, int ncols, int nrow
   d->ncolsext = d->ncolsslack = d->ncolsused = ncols;
   d->uniteq = -1;
   d->colnametag = d->rownametag = -1;
-  d->colnamenum = d->rownamenum = -1;
   d->scalemode = -1;
   d->lusize1 = d->lusize2 = 1;
   d->tolauto = 1;

@@ -388,7 +388,6 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
   d->nrows = numrows;
   d->ncolsext = d->ncolsslack = d->ncolsused = numcols;
   d->objoffset = 0.0;
-  d->colnamenum = d->rownamenum = -1;
   // The names are replaced: default names number on from the new ones.
   d->colnametag = d->rownametag = -1;
   d->lusize1 = d->lusize2 = 1;

@@ -156,9 +156,6 @@ struct lpdata {
   double feastolcap;
   double opttolcap;
   addcache *cache;
-  // Running numbers of default column and row names (-1: none made yet).
-  int64_t colnamenum;
-  int64_t rownamenum;
   gccrushlist *gccrush;  // general-constraint crush records of presolve
   // Changes of the matrix, the rows or the columns so far (the invalidation
   // hub counts them): a record derived from the rows is current while the
