@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "barrier/bar_work.h"
+
 namespace {
 
 constexpr double SQRT2 = 1.4142135623730951;
@@ -93,7 +95,7 @@ int qcp_update_scaling(const qcp_cone_blocks &b, qcp_cone_scaling &s, const doub
     const int64_t s0 = b.start[c], e = b.start[c + 1];
     const int32_t h = b.mem[s0];
     const double a = jdot(b, c, xt, xt), bb = jdot(b, c, zt, zt);
-    if (a <= 0.0 || bb <= 0.0) return 42;
+    if (a <= 0.0 || bb <= 0.0) return BAR_NUMERICAL_TROUBLE;
     const double r = std::sqrt(a / bb);
     const double eta2 = s.eta2[size_t(c)] * r;
     double d = std::sqrt(a * bb);
@@ -102,7 +104,7 @@ int qcp_update_scaling(const qcp_cone_blocks &b, qcp_cone_scaling &s, const doub
       t[j] = r * zt[j];
       d += xt[j] * zt[j];
     }
-    if (d <= 0.0) return 42;
+    if (d <= 0.0) return BAR_NUMERICAL_TROUBLE;
     const double sd = std::sqrt(d);
     u[size_t(h)] = (xt[h] + t[size_t(h)]) / sd;
     t[size_t(h)] = xt[h] - t[size_t(h)];
@@ -114,7 +116,7 @@ int qcp_update_scaling(const qcp_cone_blocks &b, qcp_cone_scaling &s, const doub
     const double f = s.f[size_t(c)], q = s.q[size_t(c)];
     scale_cone(b, c, s.w.data(), f, q, u.data(), neww.data());
     const double nq = SQRT2 * (neww[size_t(h)] + std::sqrt(2.0 * eta2));
-    if (nq == 0.0 || eta2 * nq == 0.0) return 42;
+    if (nq == 0.0 || eta2 * nq == 0.0) return BAR_NUMERICAL_TROUBLE;
     double p = 0.0;
     for (int64_t k = s0; k < e; ++k) p += s.w[size_t(b.mem[k])] * t[size_t(b.mem[k])];
     p /= nq;

@@ -943,8 +943,9 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
     double &slot = history[size_t(it % 20)];
     // Objective range and overflow.
     auto range_test = [&]() -> int {
-      if (S > 0 ? po < -objrng : dob < -objrng) return S > 0 ? 21 : 22;
-      if (std::fabs(po) > 9.999999999999999e75 || std::fabs(dob) > 9.999999999999999e75) return 42;
+      if (S > 0 ? po < -objrng : dob < -objrng)
+        return S > 0 ? VNT_STAT_ABORT_PRIM_OBJ_LIM : VNT_STAT_ABORT_DUAL_OBJ_LIM;
+      if (std::fabs(po) > 9.999999999999999e75 || std::fabs(dob) > 9.999999999999999e75) return BAR_NUMERICAL_TROUBLE;
       return 0;
     };
     auto stop_test = [&]() -> int {
@@ -1128,7 +1129,7 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
       !abort_is_stop(status)) {
     measure(P, best, me);
     const bool feas = rel_feasible(me, best, false) && rel_feasible(me, best, true);
-    if (feas || status == 42) status = VNT_STAT_NUM_BEST;
+    if (feas || status == BAR_NUMERICAL_TROUBLE) status = VNT_STAT_NUM_BEST;
     if (display && &best != &I)
       log_line(env, it, S * me.pobj + offset, S * me.dobj + offset, me.pinf, me.dinf, (best.tau / best.kappa) / ratio0,
                "  *  ");

@@ -439,7 +439,7 @@ int qcp_solve_direction(const qcp_normal_system &ns, const qcp_direction_input &
       qcp_apply_scaling(b, *ns.s, in.c, v.data());
       if (int st = qcp_solve_normal(ns, v.data(), in.bvec, dx2.data(), dy2.data())) return st;
       const double den = dot(in.bvec, dy2.data(), m) + (in.kappa / in.tau - cx(dx2.data()));
-      if (std::fabs(den) < 1e-50) return 42;
+      if (std::fabs(den) < 1e-50) return BAR_NUMERICAL_TROUBLE;
       out.dtau = top / den;
       for (size_t j = 0; j < n; ++j) out.dx[j] += out.dtau * dx2[j];
       for (size_t i = 0; i < m; ++i) out.dy[i] += out.dtau * dy2[i];
@@ -452,14 +452,14 @@ int qcp_solve_direction(const qcp_normal_system &ns, const qcp_direction_input &
       for (size_t j = 0; j < n; ++j) p[j] = lam[j] - dx2[j];
       for (size_t i = 0; i < m; ++i) s[i] = in.y[i] - dy2[i];
       const double den = dot(in.bvec, s.data(), m) + (in.kappa - cx(p.data()));
-      if (std::fabs(den) < 1e-50) return 42;
+      if (std::fabs(den) < 1e-50) return BAR_NUMERICAL_TROUBLE;
       const double theta = top / den;
       for (size_t j = 0; j < n; ++j) out.dx[j] += theta * p[j];
       for (size_t i = 0; i < m; ++i) out.dy[i] += theta * s[i];
       out.dtau = in.tau * theta;
     }
   }
-  if (norm1(out.dx) > 1e50) return 42;
+  if (norm1(out.dx) > 1e50) return BAR_NUMERICAL_TROUBLE;
   // The primal equation A W dx = rp + dtau b of the combined direction.
   // The solves reach their accuracy against their whole right-hand sides,
   // A W r + rm, which near the optimum dwarf rp; the error left, multiplied

@@ -121,7 +121,9 @@ int map_outcome(vntenv *env, int status, int feasflag) {
                   " Barrier limit on dual objective exceeded.\n Infeasible barrier solution (dependent on objective "
                   "limit).\n");
       return status;
-    case 42: msg_print(env->warnch, "Numerical difficulties in barrier algorithm.\n"); return -42;
+    case BAR_NUMERICAL_TROUBLE:
+      msg_print(env->warnch, "Numerical difficulties in barrier algorithm.\n");
+      return -BAR_NUMERICAL_TROUBLE;
     case ERR_MT_SIGNALLED: return -ERR_MT_SIGNALLED;
     default: break;
   }

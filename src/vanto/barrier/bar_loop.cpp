@@ -534,7 +534,7 @@ int bar_pc_loop(vntenv *env, barwork *work, int continuing, double *obj, int *pf
     }
     if ((k + 1) % 5 == 0 || r > 1) bar_keep_best_iterate(env, work, k);
     if (r > 2) {
-      status = 42;
+      status = BAR_NUMERICAL_TROUBLE;
       break;
     }
     if (riters > 0) {
@@ -600,7 +600,7 @@ int bar_pc_loop(vntenv *env, barwork *work, int continuing, double *obj, int *pf
       bar_restore_iterate(work, &it->bestslot, clock);
       if (pt->itn != count) bar_log_restored_iterate(env, work);
     }
-    if (status == 42) {
+    if (status == BAR_NUMERICAL_TROUBLE) {
       const bool feasible = pt->relpinf < 1e-8 && pt->reldinf < 1e-8;
       status = VNT_STAT_NUM_BEST;
       if (!feasible && bp->BARDISPLAY != 0) msg_print(env->resch, "Numerical difficulties encountered.\n");

@@ -284,10 +284,10 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
     const double tk = tau / kappa;
     const int s10 = int(((k % 10) + 10) % 10);
     if (k >= 10 && tk == it->ratiohist[s10]) {
-      status = 42;
+      status = BAR_NUMERICAL_TROUBLE;
       if (display) msg_print(env->resch, " Barrier - no progress.\n");
     } else if (tk > 9.999999999999998e149) {
-      status = 42;
+      status = BAR_NUMERICAL_TROUBLE;
     }
     it->ratiohist[s10] = tk;
     if (status != 0) goto callback;
@@ -313,8 +313,10 @@ limits:
     }
   }
   if (status == 0) {
-    if (std::fabs(p->dobj + o) > 9.999999999999999e75 || std::fabs(p->pobj + o) > 9.999999999999999e75) status = 42;
-    if (p->complsum > 1e75 || p->xnormcols > 1e75 || p->xnorm > 1e75 || p->ynorm > 1e75 || p->znorm > 1e75) status = 42;
+    if (std::fabs(p->dobj + o) > 9.999999999999999e75 || std::fabs(p->pobj + o) > 9.999999999999999e75)
+      status = BAR_NUMERICAL_TROUBLE;
+    if (p->complsum > 1e75 || p->xnormcols > 1e75 || p->xnorm > 1e75 || p->ynorm > 1e75 || p->znorm > 1e75)
+      status = BAR_NUMERICAL_TROUBLE;
   }
 
 callback:
@@ -349,7 +351,7 @@ callback:
       ++scanned;
       const double l = v->lb[j];
       if (l > -BAR_INF && (hsd ? l * tau >= p->x[j] : l >= p->x[j])) {
-        status = 42;
+        status = BAR_NUMERICAL_TROUBLE;
         break;
       }
     }

@@ -24,6 +24,10 @@ struct barnormal;  // the normal-equations engine's copy of the matrix (bar_engi
 constexpr double BAR_INF = 1e20;   // a bound at or beyond this is absent
 constexpr double BAR_NONE = 1e75;  // a measure that has no value yet
 constexpr int32_t BAR_NOTHREADS = 2100000000;
+// An iteration loop's end on numerical trouble (refinement that could not
+// bring the residuals down, an objective beyond any range): the run reports
+// its best iterate as non-optimal.
+constexpr int BAR_NUMERICAL_TROUBLE = 42;
 
 // The constraint matrix stored by rows; entries of a row in ascending column
 // order.

@@ -245,7 +245,7 @@ int cbinfo_write(vntenv *env, const cbinfo_source *src, int wherefrom, int which
       int st = util_long_to_int(v.count, &n);
       *static_cast<int32_t *>(result) = n;
       // The MIP iteration count is clamped without a status.
-      return which == 105 ? 0 : st;
+      return which == VNT_CALLBACK_INFO_MIP_ITERATIONS ? 0 : st;
     }
     default: return VNTERR_BAD_ARGUMENT;
   }

@@ -498,7 +498,7 @@ bool conflict_solve_working(conflictundo *w, int method, int *error) {
     default: {
       const int ls = lp->status;
       infeasible = ls == VNT_STAT_INFEASIBLE || ls == VNT_STAT_INForUNBD || ls == VNT_STAT_ABORT_DUAL_OBJ_LIM ||
-                   ls == 103 || ls == 119;
+                   ls == VNTMIP_INFEASIBLE || ls == VNTMIP_INForUNBD;
     }
   }
   if (method == CONFLICT_OPT_BUDGET) {

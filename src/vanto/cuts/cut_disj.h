@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "vanto/vanto.h"
+
 struct vntenv;
 struct disjstats;
 struct objdisjstats;
@@ -26,7 +28,7 @@ struct vntlp;
 struct detclock;
 struct cutsepctx;
 
-constexpr int CUT_WHEREFROM_DISJCUT = 109;
+constexpr int CUT_WHEREFROM_DISJCUT = VNT_CALLBACK_MIP_DISJCUT;
 
 // ---- improvement step ----
 

@@ -10,19 +10,21 @@
 #pragma once
 #include <cstdint>
 
+#include "vanto/vanto.h"
+
 struct vntenv;
 
 // Where-from codes the separators report with.
-constexpr int CUT_WHEREFROM_FRACCUT = 108;
-constexpr int CUT_WHEREFROM_FLOWMIR = 110;
+constexpr int CUT_WHEREFROM_FRACCUT = VNT_CALLBACK_MIP_FRACCUT;
+constexpr int CUT_WHEREFROM_FLOWMIR = VNT_CALLBACK_MIP_FLOWMIR;
 
 struct cutprogress {
   vntenv *env = nullptr;
   void *cbdata = nullptr;  // handed to the callbacks
   int wherefrom = 0;
-  int allowinfo = 1;     // the informational callback may be called
-  int display = 0;       // progress lines (MIP display above 0, not a sub-MIP)
-  int stopstatus = 114;  // status of a stop asked for by a callback
+  int allowinfo = 1;                     // the informational callback may be called
+  int display = 0;                       // progress lines (MIP display above 0, not a sub-MIP)
+  int stopstatus = VNTMIP_ABORT_INFEAS;  // status of a stop asked for by a callback
   uint64_t lastticks = 0;
   double start = 0.0;
   double lastcall = 0.0;

@@ -38,21 +38,40 @@
 namespace {
 
 // Where-from sets, one bit per code 101..118.
-constexpr uint32_t W(int c) { return 1u << (c - 101); }
+constexpr uint32_t W(int c) { return 1u << (c - VNT_CALLBACK_MIP); }
 constexpr uint32_t range(int a, int b) { return a > b ? 0u : W(a) | range(a + 1, b); }
-constexpr uint32_t k_nodex = W(101) | range(102, 104) | W(106) | W(111) | range(114, 118);
-constexpr uint32_t k_nodelp = range(101, 102) | range(104, 106) | W(111) | range(113, 118);
-constexpr uint32_t k_common = range(101, 106) | W(111) | range(113, 118);
-constexpr uint32_t k_feasglobal = range(101, 106) | W(111) | range(114, 118);
-constexpr uint32_t k_nodestat = W(106) | range(114, 116);
-constexpr uint32_t k_nodeinfo = range(102, 106) | W(111) | range(113, 118);
-constexpr uint32_t k_sosinfo = W(102) | range(104, 106) | W(111) | range(113, 118);
-constexpr uint32_t k_indinfo = W(102) | W(104) | W(106) | W(111) | range(113, 118);
+constexpr uint32_t k_nodex = W(VNT_CALLBACK_MIP) | range(VNT_CALLBACK_MIP_BRANCH, VNT_CALLBACK_MIP_HEURISTIC) |
+                             W(VNT_CALLBACK_MIP_CUT_LOOP) | W(VNT_CALLBACK_MIP_INCUMBENT_NODESOLN) |
+                             range(VNT_CALLBACK_MIP_CUT_LAST, VNT_CALLBACK_MIP_INCUMBENT_USERSOLN);
+constexpr uint32_t k_nodelp = range(VNT_CALLBACK_MIP, VNT_CALLBACK_MIP_BRANCH) |
+                              range(VNT_CALLBACK_MIP_HEURISTIC, VNT_CALLBACK_MIP_CUT_LOOP) |
+                              W(VNT_CALLBACK_MIP_INCUMBENT_NODESOLN) |
+                              range(VNT_CALLBACK_MIP_BRANCH_NOSOLN, VNT_CALLBACK_MIP_INCUMBENT_USERSOLN);
+constexpr uint32_t k_common = range(VNT_CALLBACK_MIP, VNT_CALLBACK_MIP_CUT_LOOP) |
+                              W(VNT_CALLBACK_MIP_INCUMBENT_NODESOLN) |
+                              range(VNT_CALLBACK_MIP_BRANCH_NOSOLN, VNT_CALLBACK_MIP_INCUMBENT_USERSOLN);
+constexpr uint32_t k_feasglobal = range(VNT_CALLBACK_MIP, VNT_CALLBACK_MIP_CUT_LOOP) |
+                                  W(VNT_CALLBACK_MIP_INCUMBENT_NODESOLN) |
+                                  range(VNT_CALLBACK_MIP_CUT_LAST, VNT_CALLBACK_MIP_INCUMBENT_USERSOLN);
+constexpr uint32_t k_nodestat = W(VNT_CALLBACK_MIP_CUT_LOOP) |
+                                range(VNT_CALLBACK_MIP_CUT_LAST, VNT_CALLBACK_MIP_CUT_UNBD);
+constexpr uint32_t k_nodeinfo = range(VNT_CALLBACK_MIP_BRANCH, VNT_CALLBACK_MIP_CUT_LOOP) |
+                                W(VNT_CALLBACK_MIP_INCUMBENT_NODESOLN) |
+                                range(VNT_CALLBACK_MIP_BRANCH_NOSOLN, VNT_CALLBACK_MIP_INCUMBENT_USERSOLN);
+constexpr uint32_t k_sosinfo = W(VNT_CALLBACK_MIP_BRANCH) |
+                               range(VNT_CALLBACK_MIP_HEURISTIC, VNT_CALLBACK_MIP_CUT_LOOP) |
+                               W(VNT_CALLBACK_MIP_INCUMBENT_NODESOLN) |
+                               range(VNT_CALLBACK_MIP_BRANCH_NOSOLN, VNT_CALLBACK_MIP_INCUMBENT_USERSOLN);
+constexpr uint32_t k_indinfo = W(VNT_CALLBACK_MIP_BRANCH) | W(VNT_CALLBACK_MIP_HEURISTIC) |
+                               W(VNT_CALLBACK_MIP_CUT_LOOP) | W(VNT_CALLBACK_MIP_INCUMBENT_NODESOLN) |
+                               range(VNT_CALLBACK_MIP_BRANCH_NOSOLN, VNT_CALLBACK_MIP_INCUMBENT_USERSOLN);
 
 // Parts of the callback data a query needs.
 enum : unsigned { N_ENV = 1, N_NODELP = 2, N_CTX = 4, N_STATE = 8, N_SOLVED = 16 };
 
-bool allowed(uint32_t set, int wherefrom) { return wherefrom >= 101 && wherefrom <= 118 && (set & W(wherefrom)); }
+bool allowed(uint32_t set, int wherefrom) {
+  return wherefrom >= VNT_CALLBACK_MIP && wherefrom <= VNT_CALLBACK_MIP_INCUMBENT_USERSOLN && (set & W(wherefrom));
+}
 
 // Steps 1 to 3 of the frame. *cbp the callback data when 0 is returned.
 int frame(api_frame &f, VNTCENVptr cenv, void *cbdata, int wherefrom, uint32_t set, unsigned need, mipcbdata **cbp,

@@ -367,7 +367,7 @@ int heur_feas_submip(vntenv *env, vntlp *lp, mipstate *state, int64_t nodelim, i
   o.obj = (d->objsen < 0 ? -1.0 : 1.0) * v;
   o.run = state->runrec.run;
   o.nodenum = -1;
-  o.source = 117;
+  o.source = VNT_CALLBACK_MIP_INCUMBENT_HEURSOLN;
   o.x = x.data();
   int accepted = 0;
   st = mip_incumbent_offer(state->incumbent, env, o, &accepted);

@@ -419,7 +419,8 @@ static int pump_stage3(heurrun &r, const std::vector<double> &X, int *found, dou
       VNTmipopt(child, sub);
       const int S = VNTgetstat(child, sub);
       std::vector<double> sx(size_t(ns > 0 ? ns : 1));
-      if ((S == 101 || S == 102 || S == 104) && ns > 0 && VNTgetx(child, sub, sx.data(), 0, ns - 1) == 0) {
+      if ((S == VNTMIP_OPTIMAL || S == VNTMIP_OPTIMAL_TOL || S == VNTMIP_SOL_LIM) && ns > 0 &&
+          VNTgetx(child, sub, sx.data(), 0, ns - 1) == 0) {
         std::vector<double> full(size_t(n > 0 ? n : 1));
         for (int32_t j = 0; j < n; ++j)
           full[size_t(j)] = colmap[size_t(j)] >= 0 ? sx[size_t(colmap[size_t(j)])] : lb[size_t(j)];

@@ -10,6 +10,7 @@
 
 #include "heur/heur_mgr.h"
 #include "mip/mip_nodelpguard.h"
+#include "vanto/vanto.h"
 
 struct vntenv;
 struct vntlp;
@@ -17,7 +18,7 @@ struct mipstate;
 struct mipsearchctx;
 
 // The wherefrom code of incumbents found by the heuristics.
-constexpr int32_t HEUR_WHEREFROM = 117;
+constexpr int32_t HEUR_WHEREFROM = VNT_CALLBACK_MIP_INCUMBENT_HEURSOLN;
 
 // Work arrays of one call, zeroed, freed on every path.
 template <class T> class heurbuf {

@@ -146,7 +146,7 @@ int heur_local_branching(heurrun &r, int *found, double *objective) {
           child->mip->CUTLO = -c;
         VNTmipopt(child, sub);
         S = VNTgetstat(child, sub);
-        if (S == 101 || S == 102 || S == 104) {
+        if (S == VNTMIP_OPTIMAL || S == VNTMIP_OPTIMAL_TOL || S == VNTMIP_SOL_LIM) {
           double v = 0;
           if ((st = VNTgetobjval(child, sub, &v))) {
             st = st == VNTERR_NO_SOLN ? 0 : heur_child_failure(st);
@@ -173,7 +173,7 @@ int heur_local_branching(heurrun &r, int *found, double *objective) {
             }
           }
         }
-        if (S != 104) break;
+        if (S != VNTMIP_SOL_LIM) break;
       }
       if (st) break;
       if (foundround) *found = 1;
@@ -726,7 +726,7 @@ int heur_population_submip(heurrun &r, int *found, double *objective) {
         hs->fixfrac = std::max(0.2, hs->fixfrac - hs->fixstep);
     }
     hs->fixstep = std::max(0.01, 0.75 * hs->fixstep);
-    if (S == 113 || S == 114) break;
+    if (S == VNTMIP_ABORT_FEAS || S == VNTMIP_ABORT_INFEAS) break;
     heur_population_insert(r, P.x, P.obj, &P.count);
     if (budget<kSchedNone &&double(env_clock(env)->count - t0)> budget) break;
   }
@@ -780,7 +780,7 @@ int heur_population_submip(heurrun &r, int *found, double *objective) {
                ub.data());
     int S = -1;
     if ((st = solve(&S))) break;
-    if (S == 113 || S == 114) break;
+    if (S == VNTMIP_ABORT_FEAS || S == VNTMIP_ABORT_INFEAS) break;
     heur_population_insert(r, P.x, P.obj, &P.count);
   }
   return guard.restore(st);

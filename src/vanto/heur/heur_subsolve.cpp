@@ -290,7 +290,7 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
     const vntlp *red = nullptr;
     if (VNTgetredlp(child, sub, &red) == 0 && red) nsub = VNTgetnumcols(child, red);
     const int s = res.substatus;
-    if (s == 101 || s == 102 || s == 104) {
+    if (s == VNTMIP_OPTIMAL || s == VNTMIP_OPTIMAL_TOL || s == VNTMIP_SOL_LIM) {
       // A status with no solution behind it (the sub-MIP may stop on its
       // cutoff) ends the passes without a point; other failures are errors.
       double z = 0;

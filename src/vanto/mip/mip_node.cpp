@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kDeleteNodeWherefrom = 112;
+constexpr int kDeleteNodeWherefrom = VNT_CALLBACK_MIP_DELETENODE;
 
 int32_t round4(int64_t n) { return static_cast<int32_t>((n + 3) & ~int64_t{3}); }
 

@@ -64,7 +64,7 @@ int mip_populate_limit_status(const vntenv *env, const mipstate *state) {
 }
 
 int mip_populate_end_status(const vntenv *env, int s) {
-  if (mip_populate_phase(env) != 2 || (s != 101 && s != 102)) return s;
+  if (mip_populate_phase(env) != 2 || (s != VNTMIP_OPTIMAL && s != VNTMIP_OPTIMAL_TOL)) return s;
   return env->mip->SOLNPOOLGAP < 1e75 || env->mip->SOLNPOOLAGAP < 1e75 ? VNTMIP_OPTIMAL_POPULATED_TOL
                                                                        : VNTMIP_OPTIMAL_POPULATED;
 }

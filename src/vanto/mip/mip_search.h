@@ -118,12 +118,20 @@ mipworkctx mip_workctx_make(vntlp *lp, vntlp *nodelp, mipstate *state, const mip
 // else a null set.
 mipbrindicators mip_node_indicator_candidates(vntenv *env, vntlp *lp, vntlp *nodelp, mipsearchctx *ctx);
 
-// The stop tests of the search: 0 or a MIP stop status (101, 102, 104,
-// 105, 106, 133, 134, 111, 112, abort statuses) or -5 (look again).
+// Results of the search's own steps that are no status: the stop test saw
+// the bound of the whole search differ from its own one and still able to
+// improve (look again); node processing ended its batch because a restart
+// check is due.
+constexpr int MIP_LOOK_AGAIN = -5;
+constexpr int MIP_RESTART_CHECK_DUE = 202;
+
+// The stop tests of the search: 0, a MIP stop status (optimal, within
+// the gap, solution, node, iteration or memory limit, abort statuses) or
+// MIP_LOOK_AGAIN.
 int mip_search_stop_test(vntenv *env, mipworkctx *w);
 
 // Processes nodes until a stop, the batch limits or an empty tree. 0, a
-// MIP stop status or an error code.
+// MIP stop status, MIP_RESTART_CHECK_DUE or an error code.
 int mip_node_process(vntenv *env, mipworkctx *w);
 
 // Rearranges the held slots after a processed node (nmade nodes made by

@@ -384,7 +384,7 @@ int mip_auxroot_task(vntenv *env, void *data) {
     const int r = mip_branch_and_cut(env, c, &root);
     t->pauses.fetch_add(1, std::memory_order_relaxed);
     if (is_error(r) || r < 0) break;
-    if (exchange() != 0 || r != 104) break;
+    if (exchange() != 0 || r != VNTMIP_SOL_LIM) break;
     bounds_into_lp();
     // The search goes on from its tree; nothing left to search ends it.
     const miptree *tree = mip_state_tree(s);

@@ -124,7 +124,7 @@ void mip_worker_node_loop(vntenv *env, mipworker *wk) {
     w.batch = mipnodebatch{-1, -1, -1, ~uint64_t{0}, -1};
     if (ctx->heur_freq_hidden == 1) w.batch.take = w.batch.nodecap = 1;
     status = mip_node_process(env, &w);
-    const bool due = status == 202;
+    const bool due = status == MIP_RESTART_CHECK_DUE;
     if (due) status = 0;
     int64_t held = 0;
     for (mipnode *n : w.held.slots) held += n != nullptr;

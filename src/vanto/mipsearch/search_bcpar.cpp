@@ -298,7 +298,7 @@ int main_stop_test(bcworker *wk) {
   bcshared *sh = wk->sh;
   mipworkctx w = mip_workctx_make(sh->lp, sh->lp->companion, sh->main, sh->mainctx);
   const int st = mip_search_stop_test(wk->wenv, &w);
-  return st == -5 ? 0 : st;
+  return st == MIP_LOOK_AGAIN ? 0 : st;
 }
 
 // The restart decision of worker 0 at the end of its pass (main state).
@@ -429,11 +429,11 @@ int run_batch(bcworker *wk, mipworkctx *w, const mipnodebatch &b, int64_t *nodes
   const int64_t nodes0 = wk->wstate->nodes;
   const uint64_t ticks0 = env_clock(wk->wenv)->count;
   const double t0 = util_wall_time(), c0 = util_thread_cpu_time();
-  // 202 (a restart check is due) is decided at the end of the pass (by
+  // A restart check that is due is decided at the end of the pass (by
   // worker 0 in deterministic mode, by the worker itself in opportunistic
-  // mode); -5 (look again) is no status.
+  // mode); looking again is no status.
   int st = mip_node_process(wk->wenv, w);
-  if (st == 202 || st == -5) st = 0;
+  if (st == MIP_RESTART_CHECK_DUE || st == MIP_LOOK_AGAIN) st = 0;
   if (w->stop) wk->stopreq = 1;
   const mipnodelpclock &lp1 = wk->wstate->lpclock;
   p.nodeproc += util_wall_time() - t0;

@@ -251,7 +251,7 @@ bool restart_due(rootloop &r) {
 int stop_test(rootloop &r) {
   mipworkctx w = mip_workctx_make(r.lp, r.nodelp, r.state, r.ctx);
   const int st = mip_search_stop_test(r.env, &w);
-  return st == -5 ? 0 : st;
+  return st == MIP_LOOK_AGAIN ? 0 : st;
 }
 
 // The root's node-log line of a round: the LP bound the round's cuts

@@ -132,18 +132,18 @@ int mip_polish_step(vntenv *env, vntlp *lp, int s, mipnode **root) {
   if (inc) {
     miptree *t = mip_state_tree(state);
     const int64_t open = (t ? mip_tree_open_count(t) : 0) + (*root ? 1 : 0);
-    if (s == 102 && open == 0) s = 101;
+    if (s == VNTMIP_OPTIMAL_TOL && open == 0) s = VNTMIP_OPTIMAL;
     for (const auto &tw : kTwins)
       if (s == tw[0]) s = tw[1];
   }
   if (env->mip->MIPDISPLAY != 0) {
     if (after) {
-      const char *why = s == 102                    ? " (PolishAfterEpGap, PolishAfterEpAGap)"
-                        : s == 104                  ? " (PolishAfterIntSol)"
-                        : s == 105                  ? " (PolishAfterNode)"
-                        : s == 107 || s == 131      ? " (PolishAfterTime)"
-                        : s == VNTMIP_ITER_LIM_FEAS ? " (PolishAfterIteration)"
-                                                    : nullptr;
+      const char *why = s == VNTMIP_OPTIMAL_TOL     ? " (PolishAfterEpGap, PolishAfterEpAGap)"
+                        : s == VNTMIP_SOL_LIM       ? " (PolishAfterIntSol)"
+                        : s == VNTMIP_NODE_LIM_FEAS ? " (PolishAfterNode)"
+                        : s == VNTMIP_TIME_LIM_FEAS || s == VNTMIP_DETTIME_LIM_FEAS ? " (PolishAfterTime)"
+                        : s == VNTMIP_ITER_LIM_FEAS                                 ? " (PolishAfterIteration)"
+                                                                                    : nullptr;
       msg_print(env->resch, "\nStarting condition for polishing reached");
       if (why)
         msg_print(env->resch, "%s", why);
@@ -199,7 +199,8 @@ int mip_polish_step(vntenv *env, vntlp *lp, int s, mipnode **root) {
   }
   const int r = mip_branch_and_cut(env, lp, root);
   // Out of polishing time: the status from before polishing stays.
-  const bool ran_out = !after && (r == 107 || r == 108 || r == 131 || r == 132);
+  const bool ran_out = !after && (r == VNTMIP_TIME_LIM_FEAS || r == VNTMIP_TIME_LIM_INFEAS ||
+                                  r == VNTMIP_DETTIME_LIM_FEAS || r == VNTMIP_DETTIME_LIM_INFEAS);
   m->EPGAP = sv.epgap;
   m->EPAGAP = sv.epagap;
   env->gen->TILIM = sv.tilim;

@@ -290,7 +290,7 @@ int mip_search_stop_test(vntenv *env, mipworkctx *w) {
   if (!mip_bound_can_improve(env, state, B, &thr)) {
     const double B2 = mip_state_tracked_bound(state, std::max(root, state->bestbd ? mip_bestbound_min(state->bestbd)
                                                                                   : -kNone));
-    if ((B2 != B || std::isnan(B2)) && mip_bound_can_improve(env, state, B2, &thr)) return -5;
+    if ((B2 != B || std::isnan(B2)) && mip_bound_can_improve(env, state, B2, &thr)) return MIP_LOOK_AGAIN;
     return mip_populate_end_status(env, B2 == incumbent_obj(state) ? VNTMIP_OPTIMAL : VNTMIP_OPTIMAL_TOL);
   }
   if (state->stats && !mip_populate_phase(env)) {
@@ -1298,7 +1298,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
   update_tracker(w);
   while (!status && !w->stop && !batchend) {
     int st = mip_search_stop_test(env, w);
-    if (st == -5) st = 0;
+    if (st == MIP_LOOK_AGAIN) st = 0;
     if (st) {
       status = st;
       break;
@@ -1349,7 +1349,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
   // global problem and the packed nodes, whoever takes them up.
   if (const int lst = mip_localrows_swap(env, state, nodelp, nullptr, 0); !status && lst)
     status = lst == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : lst;
-  return status ? status : restartdue ? 202 : 0;
+  return status ? status : restartdue ? MIP_RESTART_CHECK_DUE : 0;
 }
 
 mipbrindicators mip_node_indicator_candidates(vntenv *env, vntlp *lp, vntlp *nodelp, mipsearchctx *ctx) {

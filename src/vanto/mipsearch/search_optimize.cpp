@@ -332,13 +332,13 @@ int mip_search_end_status(int s, bool incumbent, int64_t open, int *status) {
     *status = incumbent ? VNTMIP_OPTIMAL : VNTMIP_INFEASIBLE;
     return 0;
   }
-  if (s == 103 && incumbent) {
+  if (s == VNTMIP_INFEASIBLE && incumbent) {
     *status = VNTMIP_OPTIMAL;
     return 0;
   }
   if (!is_error(s)) {
     if (incumbent) {
-      if (s == 102 && open == 0) s = 101;
+      if (s == VNTMIP_OPTIMAL_TOL && open == 0) s = VNTMIP_OPTIMAL;
       for (const auto &t : kTwins)
         if (s == t[0]) s = t[1];
     }
@@ -456,13 +456,13 @@ int root_cut_phase(vntenv *env, void *data) {
   const bool cutswanted = cut_root_wanted(lp);
   const bool restart = ph->state->rootrestart != 0;
   const int heavy = (env->mip->MIPEMPHASIS == 1 && env->mip->HEURFREQ == 0) || restart ? 0 : 1;
-  if ((!s || s == 106) && root && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
+  if ((!s || s == VNTMIP_NODE_LIM_INFEAS) && root && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
     if (int hs = heur_search_periodic(env, lp, nodelp, root, 1, cutswanted ? 2100000000 : 0, heavy, ph->hfound,
                                       ph->hobj))
       s = hs;
   // The sub-MIP heuristics of the root (RINS, repair of stored starts,
   // local branching).
-  if ((!s || s == 106) && root && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
+  if ((!s || s == VNTMIP_NODE_LIM_INFEAS) && root && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
     if (int hs = heur_search_submip(env, lp, nodelp, root, 1, ph->hfound, ph->hobj)) s = hs;
   if (int as = aux.stop(); as && !s) s = as;
   ph->result = s;
@@ -1127,7 +1127,7 @@ int search_from_root(rootlp *r, double passstart, polish_time_arm &polish_arm) {
   // beside them: inside a thread team as a task of its own that holds the
   // calling task's thread and the idle members, so that these can be lent
   // to the auxiliary task.
-  if (!s || s == 106) {
+  if (!s || s == VNTMIP_NODE_LIM_INFEAS) {
     rootcutphase ph{env, lp, nodelp, state, ctx, &root, &hfound, &hobj, s};
     s = run_root_cut_phase(&ph);
   }
@@ -1281,13 +1281,14 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   // at is not packed, and goes) unless the incumbent cuts it off: the search
   // has not closed it, so the status stays 102 and the best bound stays the
   // node's, not the incumbent's.
-  const bool handedback = root && s == 102 && inc && !mip_bound_at_cutoff(root->bound, mip_cutoff(state->incumbent));
+  const bool handedback = root && s == VNTMIP_OPTIMAL_TOL && inc &&
+                          !mip_bound_at_cutoff(root->bound, mip_cutoff(state->incumbent));
   // A search whose bound reached its incumbent (through a bound carried in
   // from an earlier pass or from the auxiliary root search too, while
   // nodes of its own were still open) has proven the incumbent optimal:
   // none of those nodes can improve on it, so the search leaves none open.
   // A populate phase goes on from them.
-  if (s == 101 && inc && mip_populate_phase(env) == 0) {
+  if (s == VNTMIP_OPTIMAL && inc && mip_populate_phase(env) == 0) {
     if (root) mip_node_done(env, state, &root, MIPNODE_DISCARDED);
     if (miptree *t = mip_state_tree(state)) mip_tree_prune(env, t, state, -1e75);
   }

@@ -499,7 +499,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
     vntlp *red2 = q->presolve->reduced;
     if (!red2) {
       // Presolve left nothing: q's unpresolve takes its one point.
-      *m = 101;
+      *m = VNTMIP_OPTIMAL;
       return 0;
     }
     red2->poolorigin = q;
@@ -565,7 +565,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
 int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
   vntenv *env = r.env;
   vntlp *red = q->presolve->reduced;
-  int m = 101;
+  int m = VNTMIP_OPTIMAL;
   bool restarted = false;
   int searched = 0;          // the reduced search's own status
   bool mapped_back = false;  // q holds the results already
@@ -625,7 +625,7 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
   }
   int st = mapped_back ? 0 : mippre_road_unpresolve(env, q);
   if (st == VNTERR_PRESLV_INF) {
-    m = 103;
+    m = VNTMIP_INFEASIBLE;
     st = 0;
   }
   if (st) return st;
@@ -634,9 +634,11 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
   // with it; read as infeasible-or-unbounded it would pass for unbounded.
   // A search that proved its problem unbounded found points better than
   // any incumbent: that stays unbounded or infeasible-or-unbounded.
-  if (restarted && mip_problem_has_incumbent(q) && (m == 103 || m == 119) && searched != 118) m = 101;
+  if (restarted && mip_problem_has_incumbent(q) && (m == VNTMIP_INFEASIBLE || m == VNTMIP_INForUNBD) &&
+      searched != VNTMIP_UNBOUNDED)
+    m = VNTMIP_OPTIMAL;
   q->status = m;
-  if (m == 119) {
+  if (m == VNTMIP_INForUNBD) {
     // Infeasible or unbounded: decided by an incumbent or an open direction.
     pre_outcome_to_mip_status(q, VNTERR_PRESLV_INForUNBD, env_clock(env));
     m = q->status;
@@ -652,7 +654,7 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
     for (const auto &t : twins)
       if (m == t[0]) m = t[1];
     mipstate *qs = q->mip->state;
-    if (m == 101 && qs->nodesleft == 0 && qs->bestbd)
+    if (m == VNTMIP_OPTIMAL && qs->nodesleft == 0 && qs->bestbd)
       mip_bestbound_fill(qs->bestbd, mip_incumbent_objective(qs->incumbent));
   } else {
     // The reduced search ended with a solution that q refused (its map
@@ -660,9 +662,11 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
     // an end that claimed optimality is an error end without a solution.
     for (const auto &t : twins)
       if (m == t[1]) m = t[0];
-    static constexpr int solved[] = {101, 102, 104, 109, 115, 127, 128, 129, 130};
+    static constexpr int solved[] = {VNTMIP_OPTIMAL,         VNTMIP_OPTIMAL_TOL,       VNTMIP_SOL_LIM,
+                                     VNTMIP_FAIL_FEAS,       VNTMIP_OPTIMAL_INFEAS,    VNTMIP_FEASIBLE,
+                                     VNTMIP_POPULATESOL_LIM, VNTMIP_OPTIMAL_POPULATED, VNTMIP_OPTIMAL_POPULATED_TOL};
     for (const int s : solved)
-      if (m == s) m = 110;
+      if (m == s) m = VNTMIP_FAIL_INFEAS;
   }
   q->status = m;
   *mapped = m;

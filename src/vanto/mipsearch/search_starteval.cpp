@@ -52,7 +52,9 @@ constexpr double kNone = 1e75;
 constexpr double kTwoM51 = 4.440892098500626e-16;  // 2^-51
 
 bool stop_status(int s) {
-  return s == 101 || s == 102 || s == 104 || s == 107 || s == 108 || (s >= 111 && s <= 114) || (s >= 128 && s <= 132);
+  return s == VNTMIP_OPTIMAL || s == VNTMIP_OPTIMAL_TOL || s == VNTMIP_SOL_LIM || s == VNTMIP_TIME_LIM_FEAS ||
+         s == VNTMIP_TIME_LIM_INFEAS || (s >= VNTMIP_MEM_LIM_FEAS && s <= VNTMIP_ABORT_INFEAS) ||
+         (s >= VNTMIP_POPULATESOL_LIM && s <= VNTMIP_DETTIME_LIM_INFEAS);
 }
 
 // The objective of x in minimisation form, with the quadratic part of a
@@ -247,11 +249,11 @@ int solve_fixed(vntenv *env, vntlp *lp, const char *types, const int32_t *idx, c
         return 0;
       }
       if (st) return st;
-      if (*found || substat == 101 || substat == 115) return 0;
+      if (*found || substat == VNTMIP_OPTIMAL || substat == VNTMIP_OPTIMAL_INFEAS) return 0;
       continue;
     }
     if (int st = solve_submip(env, lp, lb, ub, &substat, found, z, x)) return st;
-    if (stop_status(substat) && substat != 101 && substat != 102) {
+    if (stop_status(substat) && substat != VNTMIP_OPTIMAL && substat != VNTMIP_OPTIMAL_TOL) {
       *stop = substat;
       return 0;
     }

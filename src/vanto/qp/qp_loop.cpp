@@ -521,7 +521,7 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
     break;
   }
   // 16. Finish.
-  if (r == 9022) {
+  if (r == ERR_REPORT_INFEASIBLE) {
     kkt->status = VNT_STAT_INFEASIBLE;
     sol->available = 0;
     r = 0;
