@@ -361,9 +361,19 @@ int mip_lpsetting_choose(vntenv *env, const mipstate *s, const mipnodelpctx *ctx
                          double prior, double *avgticks) {
   int best = -1, other = -1;
   double bestcost = 0, othercost = 0;
+  // With a prior an untried setting costs nothing and is chosen next. The
+  // workers of a parallel search start each pass from the same merged
+  // statistics: each leaves the untried settings of the other method (those
+  // the search explores, which mostly stop at their limit) that fall to
+  // another worker to it, unless no tried setting remains to choose from.
+  const bool spread = prior > 0 && ctx->workers > 1;
+  bool tried = false;
+  for (int k = first; k <= last && spread && !tried; ++k) tried = s->lpsolves[k] > 0;
   for (int k = first; k <= last; ++k) {
     const miplpsetting &set = k_mip_lpsettings[k];
     if (!ctx->canchgmethod && set.method != ctx->method) continue;
+    if (spread && tried && s->lpsolves[k] == 0 && set.method != ctx->method && k % ctx->workers != ctx->worker)
+      continue;
     const bool primal = set.param == VNT_PARAM_PPRIIND;
     int32_t cur = 0;
     param_get_int(env, set.param, &cur);

@@ -27,6 +27,13 @@ struct mipnodelpctx {
   int32_t *bascstat;   // basis buffers of the adaptive solve
   int32_t *basrstat;
   int32_t bascap;  // entries of both buffers
+  // The worker of a parallel search this context serves and the number of
+  // workers (0 and 0 outside one): an untried setting of the other method
+  // is tried first by the worker it falls to (its index modulo the count),
+  // so that workers that start a pass from the same statistics do not all
+  // try the same one.
+  int32_t worker;
+  int32_t workers;
 };
 
 // The node-LP settings of a search of lp (st its solver state, may be null)

@@ -830,6 +830,8 @@ int worker_setup(bcshared *sh, bcworker *wk, vntenv *env, vntlp *lp, int64_t nex
   c->dive_end_count = sh->mainctx->dive_end_count;
   c->nthreads = sh->n;
   c->parallel_mode = sh->det ? 1 : -1;
+  c->lp.worker = wk->index;
+  c->lp.workers = sh->n;
   // A node may be unpacked into another worker's node LP, whose cut rows
   // stand in another order: its packed rows past the model's carry keys.
   if (wk->wmip->packlayout) wk->wmip->packlayout->keyrowfrom = main->nrows;

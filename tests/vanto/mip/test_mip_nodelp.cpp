@@ -255,6 +255,46 @@ TEST_F(MipNodeLp, SettingChoice) {
   EXPECT_EQ(mip_lpsetting_choose(env, state, &ctx, 0, 8, nullptr, 0, nullptr), 6);
 }
 
+// Workers of a parallel search that start a pass from the same statistics
+// with a prior (the exploring choice): each takes the untried settings of
+// the other method (primal ones for the dual default) that fall to it
+// (index modulo the worker count) and leaves the others' to them; a worker
+// to which none falls takes the cheapest tried one. Untried settings of the
+// context's own method, and every setting while nothing is tried yet, are
+// taken in order by every worker, as outside a parallel search.
+TEST_F(MipNodeLp, UntriedSettingsSpreadOverTheWorkers) {
+  small();
+  mip_nodelp_ctx_init(env, lp, state, &ctx);
+  struct Case {
+    int worker, workers, first, last, chosen;
+  };
+  const std::vector<Case> none_tried = {{0, 4, 0, 3, 0}, {3, 4, 0, 3, 0}, {0, 0, 0, 3, 0}};
+  for (const Case &c : none_tried) {
+    ctx.worker = c.worker, ctx.workers = c.workers;
+    EXPECT_EQ(mip_lpsetting_choose(env, state, &ctx, c.first, c.last, nullptr, 10.0, nullptr), c.chosen)
+        << "nothing tried, worker " << c.worker << " of " << c.workers;
+  }
+  mip_lpsetting_record(state, 0, 400, 10);
+  ctx.worker = 3, ctx.workers = 4;
+  EXPECT_EQ(mip_lpsetting_choose(env, state, &ctx, 0, 3, nullptr, 10.0, nullptr), 1) << "a dual setting";
+  // Settings 0 to 3 tried, 1 the cheapest; 4 to 8 untried.
+  mip_lpsetting_record(state, 1, 100, 10);
+  mip_lpsetting_record(state, 2, 300, 10);
+  mip_lpsetting_record(state, 3, 300, 10);
+  const std::vector<Case> cases = {
+      {0, 4, 0, 8, 4}, {1, 4, 0, 8, 5}, {2, 4, 0, 8, 6}, {3, 4, 0, 8, 7}, {0, 2, 0, 8, 4}, {1, 2, 0, 8, 5},
+      {0, 0, 0, 8, 4}, {1, 1, 0, 8, 4}, {5, 8, 0, 8, 5}, {7, 8, 0, 8, 7}, {1, 8, 0, 8, 1}, {2, 4, 0, 3, 1},
+  };
+  for (const Case &c : cases) {
+    ctx.worker = c.worker, ctx.workers = c.workers;
+    EXPECT_EQ(mip_lpsetting_choose(env, state, &ctx, c.first, c.last, nullptr, 10.0, nullptr), c.chosen)
+        << "worker " << c.worker << " of " << c.workers << ", settings " << c.first << " to " << c.last;
+  }
+  // Without a prior an untried setting is no candidate for any worker.
+  ctx.worker = 0, ctx.workers = 4;
+  EXPECT_EQ(mip_lpsetting_choose(env, state, &ctx, 0, 8, nullptr, 0, nullptr), 1);
+}
+
 // The adaptive solve over a sequence of bound changes: the statistics and
 // the pricing choices it leaves.
 std::vector<int64_t> adaptive_run() {
