@@ -1047,65 +1047,80 @@ INSTANTIATE_TEST_SUITE_P(Set, BcParallelMiplib,
 
 }  // namespace
 
-// misc07's tree grows at a falling rate until it closes, the open-node
-// growth at the search's restart checks falling from about 0.2 towards 0
-// while the check's threshold falls too: a reading that sits on the
-// threshold at one worker count and not at another restarted it on four
-// threads only, where the second pass took twice the nodes of one thread.
-// Deterministic runs at the default settings on 1, 2 and 4 threads, each
-// twice: the passes (restarts), nodes, iterations and ticks repeat, every
-// count takes the same passes as one thread, the optimum is the published
-// one and the point is feasible on the file as read. The long form (label
-// "long"): the six solves take about 15 CPU s.
+// Deterministic runs at the default settings, each twice: the passes
+// (restarts), nodes, iterations and ticks repeat, the optimum is the
+// published one and the point is feasible on the file as read.
+// - misc07's tree grows at a falling rate until it closes, the open-node
+//   growth at the search's restart checks falling from about 0.2 towards 0
+//   while the check's threshold falls too: a reading that sits on the
+//   threshold at one worker count and not at another restarted it on four
+//   threads only, where the second pass took twice the nodes of one
+//   thread. Every count takes the same passes as one thread.
+// - mod011's node LPs average more than 200 iterations: the search tries
+//   the primal settings on them too, each untried one on the worker it
+//   falls to, on 2 and 4 threads.
+// The long form (label "long"): misc07's six solves take about 15 CPU s,
+// mod011's four about 110.
 TEST(BcParallelMiplibRestart, DecisionAndRunRepeatOnEveryThreadCount) {
-  std::string file;
-  double optimum = 0;
-  if (const std::string why = miplib_case("misc07", &file, &optimum); !why.empty()) GTEST_SKIP() << why;
   struct run {
     int stat = 0, nodes = 0, iters = 0, passes = 0;
     uint64_t ticks = 0;
     double obj = 0;
   };
-  auto solve_file = [&](int t) {
-    run r;
-    int st = 0;
-    VNTENVptr env = open_threads_env(t, 1);
-    std::string results;
-    VNTCHANNELptr res = nullptr, warn = nullptr, err = nullptr, log = nullptr;
-    VNTgetchannels(env, &res, &warn, &err, &log);
-    VNTaddfuncdest(env, res, &results, collect);
-    VNTLPptr lp = VNTcreateprob(env, &st, "misc07");
-    EXPECT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
-    EXPECT_EQ(VNTmipopt(env, lp), 0);
-    r.stat = VNTgetstat(env, lp);
-    VNTgetobjval(env, lp, &r.obj);
-    r.nodes = VNTgetnodecnt(env, lp);
-    r.iters = VNTgetmipitcnt(env, lp);
-    r.ticks = env_clock(reinterpret_cast<vntenv *>(env))->count;
-    for (size_t at = results.find("\nRepeating presolve.\n"); at != std::string::npos;
-         at = results.find("\nRepeating presolve.\n", at + 1))
-      ++r.passes;
-    std::vector<double> x(size_t(VNTgetnumcols(env, lp)));
-    EXPECT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
-    EXPECT_TRUE(feasible_on(env, lp, x));
-    VNTfreeprob(env, &lp);
-    VNTdelfuncdest(env, res, &results, collect);
-    VNTcloseVANTO(&env);
-    return r;
+  struct model {
+    const char *name;
+    std::vector<int> threads;
   };
-  int passes1 = -1;
-  for (int t : {1, 2, 4}) {
-    SCOPED_TRACE("misc07 threads " + std::to_string(t));
-    const run a = solve_file(t), b = solve_file(t);
-    EXPECT_TRUE(a.stat == VNTMIP_OPTIMAL || a.stat == VNTMIP_OPTIMAL_TOL) << a.stat;
-    EXPECT_NEAR(a.obj, optimum, 1e-4 * (1 + std::fabs(optimum)));
-    EXPECT_EQ(a.stat, b.stat);
-    EXPECT_EQ(a.obj, b.obj);
-    EXPECT_EQ(a.nodes, b.nodes);
-    EXPECT_EQ(a.iters, b.iters);
-    EXPECT_EQ(a.ticks, b.ticks);
-    EXPECT_EQ(a.passes, b.passes);
-    if (t == 1) passes1 = a.passes;
-    EXPECT_EQ(a.passes, passes1) << "restarts on " << t << " threads against " << passes1 << " on one";
+  for (const model &m : std::vector<model>{{"misc07", {1, 2, 4}}, {"mod011", {2, 4}}}) {
+    std::string file;
+    double optimum = 0;
+    if (const std::string why = miplib_case(m.name, &file, &optimum); !why.empty()) {
+      std::printf("%s skipped: %s\n", m.name, why.c_str());
+      continue;
+    }
+    auto solve_file = [&](int t) {
+      run r;
+      int st = 0;
+      VNTENVptr env = open_threads_env(t, 1);
+      std::string results;
+      VNTCHANNELptr res = nullptr, warn = nullptr, err = nullptr, log = nullptr;
+      VNTgetchannels(env, &res, &warn, &err, &log);
+      VNTaddfuncdest(env, res, &results, collect);
+      VNTLPptr lp = VNTcreateprob(env, &st, m.name);
+      EXPECT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+      EXPECT_EQ(VNTmipopt(env, lp), 0);
+      r.stat = VNTgetstat(env, lp);
+      VNTgetobjval(env, lp, &r.obj);
+      r.nodes = VNTgetnodecnt(env, lp);
+      r.iters = VNTgetmipitcnt(env, lp);
+      r.ticks = env_clock(reinterpret_cast<vntenv *>(env))->count;
+      for (size_t at = results.find("\nRepeating presolve.\n"); at != std::string::npos;
+           at = results.find("\nRepeating presolve.\n", at + 1))
+        ++r.passes;
+      std::vector<double> x(size_t(VNTgetnumcols(env, lp)));
+      EXPECT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+      EXPECT_TRUE(feasible_on(env, lp, x));
+      VNTfreeprob(env, &lp);
+      VNTdelfuncdest(env, res, &results, collect);
+      VNTcloseVANTO(&env);
+      return r;
+    };
+    int passes1 = -1;
+    for (int t : m.threads) {
+      SCOPED_TRACE(std::string(m.name) + " threads " + std::to_string(t));
+      const run a = solve_file(t), b = solve_file(t);
+      EXPECT_TRUE(a.stat == VNTMIP_OPTIMAL || a.stat == VNTMIP_OPTIMAL_TOL) << a.stat;
+      EXPECT_NEAR(a.obj, optimum, 1e-4 * (1 + std::fabs(optimum)));
+      EXPECT_EQ(a.stat, b.stat);
+      EXPECT_EQ(a.obj, b.obj);
+      EXPECT_EQ(a.nodes, b.nodes);
+      EXPECT_EQ(a.iters, b.iters);
+      EXPECT_EQ(a.ticks, b.ticks);
+      EXPECT_EQ(a.passes, b.passes);
+      if (t == 1) passes1 = a.passes;
+      if (passes1 >= 0) {
+        EXPECT_EQ(a.passes, passes1) << "restarts on " << t << " threads against " << passes1 << " on one";
+      }
+    }
   }
 }
