@@ -50,10 +50,9 @@ template <bool Desc, class K, class I> void sort_index(int64_t n, const K *key, 
     if (mem_array<keyed<K, I>> pair{n}; pair) {
       keyed<K, I> *w = pair;
       for (int64_t i = 0; i < n; ++i) w[i] = {key[idx[i]], idx[i]};
-      util_sort_steps(
-          n, [&](int64_t i, int64_t j) { return sort_gt<Desc>(w[i].key, w[j].key); },
-          [&](int64_t i, int64_t j) { return sort_ge<Desc>(w[i].key, w[j].key); },
-          [&](int64_t i, int64_t j) { std::swap(w[i], w[j]); });
+      util_sort_steps_held(
+          n, w, [](const keyed<K, I> &a, const keyed<K, I> &b) { return sort_gt<Desc>(a.key, b.key); },
+          [](const keyed<K, I> &a, const keyed<K, I> &b) { return sort_ge<Desc>(a.key, b.key); });
       for (int64_t i = 0; i < n; ++i) idx[i] = w[i].idx;
       return;
     }

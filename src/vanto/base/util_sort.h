@@ -5,6 +5,7 @@
 // which equal keys end up is fixed and reproducible.
 #pragma once
 #include <cstdint>
+#include <utility>
 
 #include "base/util_detclock.h"
 
@@ -47,6 +48,55 @@ template <class Gt, class Ge, class Swap> void util_sort_steps(int64_t n, Gt &&g
   for (int64_t p = n / 2; p >= 0; p--) sift(p, e);
   while (e > 0) {
     swap(0, e);
+    e--;
+    sift(0, e);
+  }
+}
+
+// The same steps on an array of elements, with the element that moves held
+// aside instead of exchanged at each step: the same comparisons in the same
+// order and so the same result, with one write per step instead of two.
+// `gt(a, b)` is "a > b" and `ge(a, b)` is "a >= b" for two elements.
+template <class T, class Gt, class Ge> void util_sort_steps_held(int64_t n, T *a, Gt &&gt, Ge &&ge) {
+  if (n < 4) {
+    util_sort_steps(
+        n, [&](int64_t i, int64_t j) { return gt(a[i], a[j]); }, [&](int64_t i, int64_t j) { return ge(a[i], a[j]); },
+        [&](int64_t i, int64_t j) { std::swap(a[i], a[j]); });
+    return;
+  }
+  if (n < 500) {
+    // Each exchange moves the element that started at i + h one gap down.
+    for (int64_t h = n / 2; h > 0; h /= 2) {
+      for (int64_t i = 0; i < n - h; i++) {
+        if (!gt(a[i], a[i + h])) continue;
+        const T x = a[i + h];
+        int64_t k = i + h, j = i;
+        do {
+          a[k] = a[j];
+          k = j;
+          j -= h;
+        } while (j >= 0 && gt(a[j], x));
+        a[k] = x;
+      }
+    }
+    return;
+  }
+  // Each sift moves the element that started at p down; where the steps
+  // read position p they read it.
+  auto sift = [&](int64_t p, int64_t e) {
+    const T x = a[p];
+    for (int64_t c = 2 * p; c <= e; c *= 2) {
+      if (c != e && !gt(c == p ? x : a[c], a[c + 1])) c++;
+      if (c == p || ge(x, a[c])) break;
+      a[p] = a[c];
+      p = c;
+    }
+    a[p] = x;
+  };
+  int64_t e = n - 1;
+  for (int64_t p = n / 2; p >= 0; p--) sift(p, e);
+  while (e > 0) {
+    std::swap(a[0], a[e]);
     e--;
     sift(0, e);
   }

@@ -131,22 +131,35 @@ TEST(Sort, GoldenTieOrders) {
 
 // An index sort ends with equal keys where the direct sort with a companion
 // puts them: below 32 entries it reads the keys through the index, from 32 on
-// it sorts a copy of (key, index) pairs, and when that copy's memory is
-// refused it falls back to the index; all three run the same steps.
+// it sorts a copy of (key, index) pairs with the moving pair held aside, and
+// when that copy's memory is refused it falls back to the index; all three
+// run the same steps. Keys in a fixed cycle, and random keys with many ties,
+// signed zeros and NaNs, which the steps meet where the exchanges differ
+// from moves (the heap's root compared with its own first child).
 TEST(Sort, IndexSortTieOrderMatchesDirectSort) {
-  for (int64_t n : {31, 32, 499, 600}) {
-    for (bool refused : {false, true}) {
-      vector<double> key(static_cast<size_t>(n)), direct(static_cast<size_t>(n));
-      vector<int32_t> comp(static_cast<size_t>(n)), idx(static_cast<size_t>(n));
-      for (int64_t i = 0; i < n; i++) {
-        key[size_t(i)] = direct[size_t(i)] = double((i * 7) % 5);
-        comp[size_t(i)] = idx[size_t(i)] = int32_t(i);
+  std::mt19937 rng(2027);
+  const std::function<double(int64_t)> kinds[] = {
+      [](int64_t i) { return double((i * 7) % 5); },
+      [&](int64_t i) {
+        const int r = int(rng() % 9);
+        return i % 97 == 5 ? NAN : r == 8 ? -0.0 : double(r % 4) * 0.5;
+      },
+  };
+  for (const auto &kind : kinds) {
+    for (int64_t n : {31, 32, 499, 500, 600, 1200}) {
+      for (bool refused : {false, true}) {
+        vector<double> key(static_cast<size_t>(n)), direct(static_cast<size_t>(n));
+        vector<int32_t> comp(static_cast<size_t>(n)), idx(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; i++) {
+          key[size_t(i)] = direct[size_t(i)] = kind(i);
+          comp[size_t(i)] = idx[size_t(i)] = int32_t(i);
+        }
+        util_sort_double_with_int(n, direct.data(), comp.data(), nullptr);
+        if (refused) mem_test_fail_at(1);
+        util_sort_index_by_double(n, key.data(), idx.data(), nullptr);
+        mem_test_fail_at(0);
+        EXPECT_EQ(idx, comp) << "n=" << n << (refused ? " (copy refused)" : "");
       }
-      util_sort_double_with_int(n, direct.data(), comp.data(), nullptr);
-      if (refused) mem_test_fail_at(1);
-      util_sort_index_by_double(n, key.data(), idx.data(), nullptr);
-      mem_test_fail_at(0);
-      EXPECT_EQ(idx, comp) << "n=" << n << (refused ? " (copy refused)" : "");
     }
   }
 }
