@@ -198,6 +198,7 @@ int driver_body(vntenv *env, vntlp *lp, bool primal) {
     args.itcnt2 = pr.itcnt2;
     args.abort = pr.aborted;
     args.longdouble = pr.longdouble;
+    args.lazy_rowcopy = unpresolved;
     st = primal ? lpopt_primal_simplex_loop(env, lp, args) : lpopt_dual_simplex_loop(env, lp, args);
     if (lpsoln *so = lp->soln) {
       so->crossppush += pr.crossppush;

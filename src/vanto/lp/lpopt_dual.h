@@ -68,6 +68,11 @@ struct spx_loop_args {
   // re-solve of an infeasible end without a proof, which then walks the
   // other road to the far-off feasible points of nearly dependent rows).
   int p1_breakpoints = 1;
+  // Nonzero: the dual's row copy waits for the run's first pivot row
+  // instead of being built after its first factorization (the final pass on
+  // the user's problem from the basis presolve mapped back, which mostly
+  // ends at that factorization and so never reads a pivot row).
+  int lazy_rowcopy = 0;
 };
 // Runs the dual simplex on the problem; 0 or an error code, the solution
 // status left in the problem.

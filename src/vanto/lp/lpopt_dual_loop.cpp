@@ -625,6 +625,7 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     return st;
   }
   lpopt_run_take_counts(r, args);
+  r.lazy_rowcopy = args.lazy_rowcopy != 0;
   r.markowitz = markowitz;
   r.singtol = env->gen->SINGTOL;
   r.feastol = ds->feastol;

@@ -162,6 +162,7 @@ struct dualrun : lpopt_run {
   rowtemplate *rowtmpl = nullptr;
   bool rowtmpl_tried = false;
   int rowcopy_refreshes = 0;  // row copies made after factorizations
+  bool lazy_rowcopy = false;  // the first copy waits for the first pivot row (none read yet)
   int rowcopy_nv = -1;        // variables and repairs when the copy was last filled
   int32_t rowcopy_repairs = -1;
 };

@@ -527,9 +527,11 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
     lu_visit(lp->factor, [&](auto *F) { lu_btran_unit_spike(F, rho, p, r.clock); });
   }
   workvec *pivrow = &ds->pivrow;
-  // A copy that ran out of room for an update is built again.
+  // A copy that ran out of room for an update is built again, as is the
+  // first one of a lazy run.
   if (!lp->rowcopy || !lp->rowcopy->valid)
     if (int st = spx_rowcopy_build(lp, r.clock)) return st;
+  r.lazy_rowcopy = false;
   int64_t rowwork = 0;
   spx_compute_pivot_row(pivrow, rho, lp->rowcopy, r.status, measured ? &rowwork : nullptr, r.clock);
   clear_row(r);

@@ -254,6 +254,7 @@ void dual_run_close(dualrun &r) {
   spx_rowtemplate_destroy(&r.rowtmpl);
   r.rowtmpl_tried = false;
   r.rowcopy_refreshes = 0;
+  r.lazy_rowcopy = false;
   r.rowcopy_nv = -1;
   r.rowcopy_repairs = -1;
 }
@@ -464,10 +465,19 @@ int dual_after_factor(dualrun &r) {
   // again (and so is likely to factor many times) makes the rows of the
   // matrix once and refills the copy from them, in the order a build gives.
   // Making the rows costs about one build, so runs of a single
-  // factorization, such as most re-solves, do not make them.
+  // factorization, such as most re-solves, do not make them. A lazy run
+  // builds its first copy at its first pivot row (the statuses are those of
+  // now: no basis change or flip comes before it), or here at the next
+  // factorization when none came, so that the copy refreshed then is the
+  // one an eager run would hold.
   if (++r.rowcopy_refreshes < 2) {
     spx_rowcopy_clear_valid(r.lp);
-    return spx_rowcopy_build(r.lp, r.clock);
+    return r.lazy_rowcopy ? 0 : spx_rowcopy_build(r.lp, r.clock);
+  }
+  if (r.lazy_rowcopy) {
+    r.lazy_rowcopy = false;
+    if (!(r.lp->rowcopy && r.lp->rowcopy->valid))
+      if (int st = spx_rowcopy_build(r.lp, r.clock)) return st;
   }
   if (!r.rowtmpl_tried) {
     r.rowtmpl_tried = true;

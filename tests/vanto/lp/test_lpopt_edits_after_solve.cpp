@@ -130,8 +130,11 @@ TEST_F(EditsAfterSolve, ABasisWithoutItsFactorHasNoHead) {
   VNTfreeprob(env, &lp);
 }
 
+// Without presolve: the final pass after presolve, which mostly ends at its
+// first factorization, builds no row copy to keep.
 TEST_F(EditsAfterSolve, TighteningBasicColumnsKeepsTheRowCopy) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_LPMETHOD, VNT_ALG_DUAL), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   for (const char *m : kModels) {
     SCOPED_TRACE(m);
     VNTLPptr lp = read(m);
