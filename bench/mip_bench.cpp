@@ -167,9 +167,10 @@
 // thread count, and the deterministic/opportunistic time ratio (over all
 // instances and over those both solve). --profile adds per vanto run its
 // process CPU seconds (over the wall seconds: the processors the run got)
-// and where the time went, from the run record of the search: the root and
-// its parallel phase (auxiliary root threads, and the main thread's waits
-// for them), the set-up and end of the
+// and where the time went, from the run record of the search: the root
+// (with the main thread's wait at the join of the heuristics beside the
+// root LP) and its parallel phase (auxiliary root threads, and the main
+// thread's waits for them), the set-up and end of the
 // branch and cut, and per worker its node processing (of which node LPs,
 // node cut rounds and node heuristics, the last two with LPs of their own,
 // and the choice of the branching with its strong branching),
@@ -830,10 +831,10 @@ std::string profile_text(const miprunrecord *r, const std::string &config, doubl
   char buf[512];
   std::string out;
   std::snprintf(buf, sizeof buf,
-                "  %-8s wall %7.2f  CPU %7.2f (%4.2f processors)  root %6.2f (parallel phase %6.2f on %d threads, "
-                "waits %6.2f)  b&c %7.2f (set-up %5.2f, end %5.2f, %d workers)\n",
-                config.c_str(), wall, cpu, wall > 0 ? cpu / wall : 0.0, r->roottime, r->rootpar, r->rootparthreads,
-                r->rootparwait, r->bctime, r->bcsetup, r->bcfinish, r->profworkers);
+                "  %-8s wall %7.2f  CPU %7.2f (%4.2f processors)  root %6.2f (beside-LP join %5.2f, parallel phase "
+                "%6.2f on %d threads, waits %6.2f)  b&c %7.2f (set-up %5.2f, end %5.2f, %d workers)\n",
+                config.c_str(), wall, cpu, wall > 0 ? cpu / wall : 0.0, r->roottime, r->beforelpwait, r->rootpar,
+                r->rootparthreads, r->rootparwait, r->bctime, r->bcsetup, r->bcfinish, r->profworkers);
   out += buf;
   const int n = std::min(r->profworkers, MIP_PROFILE_WORKERS);
   for (int i = 0; i < n; ++i) {
@@ -1024,7 +1025,8 @@ int threads_all(const std::string &dir, const std::string &filter, double tilim,
       }
   if (opt.profile) {
     std::printf("\nprofile (wall seconds): the process's CPU seconds and the processors they make over the wall "
-                "seconds; root, its parallel phase (the main thread's waits for the auxiliary threads), branch and "
+                "seconds; root (the main thread's wait at the join of the heuristics beside the root LP), its "
+                "parallel phase (the main thread's waits for the auxiliary threads), branch and "
                 "cut; per worker node processing "
                 "(its CPU time, its node LPs, its node cut rounds and heuristics, which include LPs of their own, the choice of the branching with its strong branching), own turn sections, waits for a turn, for the slowest worker at the end of a "
                 "pass, idle (passes without nodes, the idle barrier); nodes, passes, simplex iterations per node "

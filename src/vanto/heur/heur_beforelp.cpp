@@ -191,11 +191,27 @@ void sync_stores(taskrec &t) {
   mip_incumbent_refresh(own, sh, env, nullptr);
 }
 
+// From its second kind of work on, a task's clock counts the work twice
+// over (one step more of clock shift). The heuristics charge fewer ticks
+// per second than the root LP that the calling thread solves meanwhile (on
+// cap6000 a rounding heuristic about 1.1 ns a tick, the root LP about 0.5),
+// and the join comes in tick order: the calling thread sleeps until the task
+// clocks reach its own, 20 ms of a 0.2 s solve there, 7 ms with the doubled
+// count. The first kind keeps the plain count, so that a short root LP
+// still gets what it brings (on pp08a the improvement of the first
+// incumbent, lost when the whole task counts twice over: 352 nodes against
+// 382). What the tasks find is taken in tick order either way.
+void count_twice_over(vntenv *env) {
+  detclock *c = env_clock(env);
+  if (!detclock_is_dummy(c)) c->shift += 1;
+}
+
 int task_body(vntenv *env, void *data) {
   taskrec &t = *static_cast<taskrec *>(data);
   beforelptask &q = *t.run;
   const bool deterministic = thr_deterministic_team(env) != 0;
   int st = 0;
+  bool twice = false;
   for (;;) {
     const double before = store_objective(t.state);
     // Wait while the ring is empty but another task may still queue work.
@@ -227,6 +243,10 @@ int task_body(vntenv *env, void *data) {
     if (signalled || kind == HEUR_BLP_END) break;
     int limited = 0;
     st = heur_beforelp_work(q.start, t.env, t.problem, t.state, kind, &limited, &t.work);
+    if (!twice) {
+      count_twice_over(env);
+      twice = true;
+    }
     const double after = store_objective(t.state);
     const bool locked = thr_lock_ordered(env, q.team) == 0;
     if (locked) {
@@ -507,14 +527,16 @@ int heur_beforelp_join(vntenv *env, vntlp *lp, beforelptask **handle) {
   std::vector<mtteam *> live;
   for (mtteam *h : run->handles)
     if (h) live.push_back(h);
+  mipstate *s = lp && lp->mip ? lp->mip->state : nullptr;
   if (!live.empty()) {
+    const double t0 = util_wall_time();
     thr_signal_tasks(env, int(live.size()), live.data());
     for (mtteam *h : live) thr_wait_task(env, h);
+    if (s) s->runrec.beforelpwait += util_wall_time() - t0;
   }
   beforelpstats &figures = env->stats.beforelp;
   figures.tasksolutions += run->tasksolutions;
   for (int k = 0; k < HEUR_BLP_KINDS; ++k) figures.kindruns[k] += run->kindruns[k];
-  mipstate *s = lp && lp->mip ? lp->mip->state : nullptr;
   auto *log = s ? static_cast<nodeloghandle *>(s->nodelog) : nullptr;
   const int objsen = lp && lp->lpdata->objsen < 0 ? -1 : 1;
   const mipsearchctx *ctx = lp && lp->mip ? lp->mip->searchctx : nullptr;

@@ -216,6 +216,7 @@ void mip_runrecord_add_profile(miprunrecord *r, const miprunrecord *from) {
   r->bcfinish += from->bcfinish;
   r->rootpar += from->rootpar;
   r->rootparwait += from->rootparwait;
+  r->beforelpwait += from->beforelpwait;
   r->rootparthreads = std::max(r->rootparthreads, from->rootparthreads);
 }
 
@@ -227,7 +228,7 @@ void mip_runrecord_copy_times(miprunrecord *to, const miprunrecord *from) {
   to->avgsync = from->avgsync;
   to->profworkers = 0;
   for (mipworkerprofile &w : to->prof) w = mipworkerprofile{};
-  to->bcsetup = to->bcfinish = to->rootpar = to->rootparwait = 0.0;
+  to->bcsetup = to->bcfinish = to->rootpar = to->rootparwait = to->beforelpwait = 0.0;
   to->rootparthreads = 0;
   mip_runrecord_add_profile(to, from);
 }

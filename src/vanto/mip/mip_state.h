@@ -153,13 +153,16 @@ struct miprunrecord {
   // the root's parallel phase (auxiliary root threads beside the cut loop)
   // and the threads it ran on, and the main thread's waits in that phase
   // for the auxiliary threads (its exchanges and their stop, which come in
-  // tick order: the main thread waits until their clocks reach its own).
+  // tick order: the main thread waits until their clocks reach its own);
+  // its wait in the same way at the join of the heuristics beside the root
+  // LP.
   int32_t profworkers;
   mipworkerprofile prof[MIP_PROFILE_WORKERS];
   double bcsetup;
   double bcfinish;
   double rootpar;
   double rootparwait;
+  double beforelpwait;
   int32_t rootparthreads;
   int32_t flags[2];
   // The settings a restart retuned, as the pass after it ran with them

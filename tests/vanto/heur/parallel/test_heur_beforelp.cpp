@@ -773,7 +773,8 @@ INSTANTIATE_TEST_SUITE_P(Models, BeforeLpKinds, ::testing::Values("p0201", "p054
 
 using BeforeLpRepeat = HeurBeforeLpData;
 
-// Two runs with the same number of tasks give the same result and log.
+// Two runs with the same number of tasks give the same result and log; a
+// search that ends optimal within the gap ends at the published optimum.
 TEST_P(BeforeLpRepeat, RepeatsResultAndLogWithTwoToFourTasks) {
   for (int aux : {2, 3, 4}) {
     SCOPED_TRACE(aux);
@@ -790,6 +791,10 @@ TEST_P(BeforeLpRepeat, RepeatsResultAndLogWithTwoToFourTasks) {
       if (getenv("BLP_SHOW")) std::printf("%s\n", logs[k].c_str());
       ASSERT_EQ(VNTgetobjval(env, lp, &z[k]), 0);
       nodes[k] = VNTgetnodecnt(env, lp);
+      const int s = VNTgetstat(env, lp);
+      if (s == 101 || s == 102) {
+        EXPECT_NEAR(z[k], opt, 1e-4 * std::fabs(opt) + 1e-6);
+      }
     }
     EXPECT_EQ(z[0], z[1]);
     EXPECT_EQ(nodes[0], nodes[1]);
@@ -798,5 +803,10 @@ TEST_P(BeforeLpRepeat, RepeatsResultAndLogWithTwoToFourTasks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, BeforeLpRepeat, ::testing::Values("p0201", "fixnet6", "rgn"));
+// cap6000: the join finds a task in the middle of its rounding heuristic
+// (the tasks' clocks count their work twice over, and the root LP still
+// ends before the heuristic does), so what the tasks bring rests on where
+// the join falls in tick order.
+INSTANTIATE_TEST_SUITE_P(Larger, BeforeLpRepeat, ::testing::Values("cap6000"));
 
 }  // namespace
