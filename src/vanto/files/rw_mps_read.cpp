@@ -563,8 +563,11 @@ int mps_read_bounds(mpsreader &r) {
     }
     if (nsc > 20) msg_print(w, "%lld semi-continuous bound warnings not printed.\n", static_cast<long long>(nsc - 20));
     if (set != 0) return;
-    std::memcpy(r.lb.p, lo.p, size_t(r.ncols) * sizeof(double));
-    std::memcpy(r.ub.p, up.p, size_t(r.ncols) * sizeof(double));
+    // A model without columns has no bound arrays (null) to copy.
+    if (r.ncols > 0) {
+      std::memcpy(r.lb.p, lo.p, size_t(r.ncols) * sizeof(double));
+      std::memcpy(r.ub.p, up.p, size_t(r.ncols) * sizeof(double));
+    }
     for (int32_t j = 0; j < r.ncols; j++) {
       char &t = r.ctype.p[j];
       if (t != 'I' && t != 'B' && t != 'N') continue;

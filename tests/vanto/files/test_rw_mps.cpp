@@ -253,6 +253,15 @@ TEST_F(RwTest, MpsEndOfFileRules) {
   EXPECT_EQ(count(warnings, "Warning:  Empty numeric fields read as zeros.\n"), 1);
 }
 
+// A model without columns whose BOUNDS section holds a bound set (here a
+// line on a '$' column, which the reader passes over) reads as an empty
+// model: the set's bounds are copied for no column at all.
+TEST_F(RwTest, MpsBoundSetWithoutColumns) {
+  ASSERT_EQ(read("e.mps", "NAME T\nROWS\n N obj\nCOLUMNS\nBOUNDS\n UP BND $x 1\nENDATA\n"), 0) << errors;
+  EXPECT_EQ(m.ncols, 0);
+  EXPECT_STREQ(m.boundsname, "BND");
+}
+
 TEST_F(RwTest, MpsLineLength) {
   // The limit is 9999 characters, line end not counted, also for the last
   // line of a file without a newline.
