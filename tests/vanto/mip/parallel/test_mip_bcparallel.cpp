@@ -509,17 +509,26 @@ struct chanrun {
   double obj = 0;
 };
 
-// Solves the model on t threads with the warning and results channels
-// captured; fn adjusts the environment first.
-template <class F>
-chanrun solve_captured(const model &d, int t, int mode, F fn) {
-  chanrun r;
+// An environment of t threads in the parallel mode given, with the screen
+// output off, and the clone logs off unless they are kept.
+VNTENVptr open_threads_env(int t, int mode, bool clonelogs = false) {
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   EXPECT_EQ(st, 0);
   VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
   VNTsetintparam(env, VNT_PARAM_THREADS, t);
   VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode);
+  if (!clonelogs) VNTsetintparam(env, VNT_PARAM_CLONELOG, -1);
+  return env;
+}
+
+// Solves the model on t threads with the warning and results channels
+// captured; fn adjusts the environment first.
+template <class F>
+chanrun solve_captured(const model &d, int t, int mode, F fn) {
+  chanrun r;
+  int st = 0;
+  VNTENVptr env = open_threads_env(t, mode, true);
   // The messages come from the workers of the tree search: no auxiliary
   // root search, which may decide these small models at the root.
   VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1);
@@ -819,19 +828,6 @@ std::string miplib_case(const char *name, std::string *file, double *opt) {
     if (!ok) return ::testing::AssertionFailure() << "row " << i << " activity " << a;
   }
   return ::testing::AssertionSuccess();
-}
-
-// An environment of t threads in the parallel mode given, with the screen
-// output and the clone logs off.
-VNTENVptr open_threads_env(int t, int mode) {
-  int st = 0;
-  VNTENVptr env = VNTopenVANTO(&st);
-  EXPECT_EQ(st, 0);
-  VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
-  VNTsetintparam(env, VNT_PARAM_THREADS, t);
-  VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode);
-  VNTsetintparam(env, VNT_PARAM_CLONELOG, -1);
-  return env;
 }
 
 class BcParallelMiplib : public ::testing::TestWithParam<const char *> {};
