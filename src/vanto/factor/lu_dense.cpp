@@ -57,6 +57,7 @@ template <class V, class P> bool grow_exact(lu_kernel<V, P> *k, lu_lpview *lp, P
   for (int s = 0; s < k->npiv; ++s) f->lcol_start[s] += add;
   k->lowmark += add;
   f->rowfile_capacity = nw;
+  f->rowfile_room = nw;
   detclock_charge(k->clock, 4 * uint64_t(C - 1 - low + 1) + uint64_t(k->npiv) + 2);
   return true;
 }

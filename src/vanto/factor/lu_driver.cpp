@@ -128,6 +128,7 @@ int lu_markowitz_factor_t(vntenv *env, lu_lpview *lp, const int *list, int count
     f->l_index = nullptr;
     f->l_value = nullptr;
     f->ucol_capacity = f->ucol_limit = f->rowfile_capacity = f->lrow_capacity = 0;
+    f->rowfile_room = 0;
     lu_discard_factor_t<V, P>(lp);
   } else {
     lu_discard_factor_t<V, P>(lp);

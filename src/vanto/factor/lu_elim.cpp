@@ -281,10 +281,12 @@ int lu_eliminate_pivot(lu_kernel<V, P> *k, int r0, int c0, V invpiv, int F, V *d
           compacted = true;
           // A compaction grows the file as well (see colfile_add).
           const P short_by = P(k->rowend + n + fl - f->lcol_start[F] + 1);
-          if (!f->files_compressed || 0.2 * double(f->rowfile_capacity) > -double(short_by))
+          if (!f->files_compressed || 0.2 * double(f->rowfile_capacity) > -double(short_by)) {
             lu_grow_rowfile(&f->rowfile_capacity, &k->lowmark, F, &f->rowfile_index, &f->rowfile_value, &f->l_index,
                             &f->l_value, f->lcol_start, f->files_compressed ? short_by : std::max(short_by, P(1)),
                             rgrowth, k->clock);
+            f->rowfile_room = f->rowfile_capacity;
+          }
           idx = f->rowfile_index;
           val = f->rowfile_value;
           if (f->lcol_start[F] - n - fl - k->rowend <= 0) {

@@ -197,9 +197,11 @@ int lu_nucleus_eliminate(lu_kernel<V, P> *k, vntenv *env, lu_lpview *lp, double 
       const P off = at - f->row_start[r];
       lu_compress_row_file(f->row_start, f->row_count, f->rowfile_index, &k->rowend, f->rowfile_value, k->clock);
       at = f->row_start[r] + off;
-      if (f->lcol_start[F] < k->rowend)
+      if (f->lcol_start[F] < k->rowend) {
         lu_grow_rowfile(&f->rowfile_capacity, &k->lowmark, F, &f->rowfile_index, &f->rowfile_value, &f->l_index,
                         &f->l_value, f->lcol_start, P(k->rowend - f->lcol_start[F]), &lp->rowfile_growth, k->clock);
+        f->rowfile_room = f->rowfile_capacity;
+      }
       if (f->lcol_start[F] < k->rowend) return early(LU_NO_MEMORY);
     }
     // 6.

@@ -170,6 +170,9 @@ template <class V, class P> struct lufactor : lufactor_base {
   P rowfile_limit;
   P rowfile_last;
   P rowfile_capacity;
+  // Elements both row-file arrays hold (the index one more), at least
+  // rowfile_capacity: a set-up may take the file with room to spare.
+  P rowfile_room;
   P lrow_capacity;
   double avg_update_cost;
   double net_fill;

@@ -95,6 +95,7 @@ template <class V, class P> int copy_record(lu_lpview *lp, lufactor<V, P> *d, co
   if (s->rowfile_index && s->rowfile_value) {
     if (!reserve_pair(&d->rowfile_index, &d->rowfile_value, &have, cap, 1)) return LU_NO_MEMORY;
     d->rowfile_capacity = s->rowfile_capacity;
+    d->rowfile_room = d->rowfile_capacity;
     copy_n(d->rowfile_index, s->rowfile_index, int64_t(s->rowfile_limit) + 1, ct);
     copy_n(d->rowfile_value, s->rowfile_value, int64_t(s->rowfile_last) + 1, ct);
     if (l_shared) {
@@ -106,6 +107,7 @@ template <class V, class P> int copy_record(lu_lpview *lp, lufactor<V, P> *d, co
     mem_free(&d->rowfile_index);
     mem_free(&d->rowfile_value);
     d->rowfile_capacity = s->rowfile_capacity;
+    d->rowfile_room = 0;
   }
   d->l_index = d->rowfile_index;
   d->l_value = d->rowfile_value;

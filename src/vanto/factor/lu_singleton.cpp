@@ -208,9 +208,11 @@ template <class V, class P> static int row_pass(lu_kernel<V, P> *k, double tol, 
         lu_compact_active_rows(f, k->rdone, k->pdone, k->clock);
         for (int q = 0; q < m; ++q) f->row_end[q] = f->row_count[q];
         lu_compress_row_file(f->row_start, f->row_count, f->rowfile_index, &k->rowend, f->rowfile_value, k->clock);
-        if (k->lowmark - need - k->rowend < 0)
+        if (k->lowmark - need - k->rowend < 0) {
           lu_grow_rowfile(&f->rowfile_capacity, &k->lowmark, k->npiv - 1, &f->rowfile_index, &f->rowfile_value,
                           &f->l_index, &f->l_value, f->lcol_start, P(k->rowend + need - k->lowmark), growth, k->clock);
+          f->rowfile_room = f->rowfile_capacity;
+        }
         if (k->lowmark - need - k->rowend < 0) {
           status = LU_NO_MEMORY;
           break;
@@ -358,22 +360,33 @@ int lu_kernel_setup(lu_kernel<V, P> *k, lu_lpview *lp, const int *list, int coun
   if (!(cd < T::pos_max_d)) return LU_NO_MEMORY;
   const P C = P(cd);
   if (!f->rowfile_index || !f->rowfile_value || f->rowfile_capacity < C) {
-    // The old contents are rebuilt, so both arrays are had anew; a failure
-    // keeps the old pair and its capacity.
-    int *ni = lu_alloc<int>(int64_t(C) + 1);
-    V *nv = ni ? lu_alloc<V>(C) : nullptr;
-    if (!ni || !nv) {
-      mem_free(&ni);
-      mem_free(&nv);
-      f->l_index = f->rowfile_index;
-      f->l_value = f->rowfile_value;
-      return LU_NO_MEMORY;
+    if (f->rowfile_index && f->rowfile_value && f->rowfile_room >= C) {
+      // The arrays already hold the grown file.
+      f->rowfile_capacity = C;
+    } else {
+      // The old contents are rebuilt, so both arrays are had anew, with a
+      // quarter more room: the basis of a run gains entries as structural
+      // columns replace slacks (ken-13: 44 k to 83 k positions over 24
+      // factorizations, each of which took a fresh file), and a file that
+      // grows in place keeps its pages. A failure keeps the old pair and
+      // its capacity.
+      const P R = C > T::pos_max - C / 4 ? T::pos_max : P(C + C / 4);
+      int *ni = lu_alloc<int>(int64_t(R) + 1);
+      V *nv = ni ? lu_alloc<V>(R) : nullptr;
+      if (!ni || !nv) {
+        mem_free(&ni);
+        mem_free(&nv);
+        f->l_index = f->rowfile_index;
+        f->l_value = f->rowfile_value;
+        return LU_NO_MEMORY;
+      }
+      mem_free(&f->rowfile_index);
+      mem_free(&f->rowfile_value);
+      f->rowfile_index = ni;
+      f->rowfile_value = nv;
+      f->rowfile_capacity = C;
+      f->rowfile_room = R;
     }
-    mem_free(&f->rowfile_index);
-    mem_free(&f->rowfile_value);
-    f->rowfile_index = ni;
-    f->rowfile_value = nv;
-    f->rowfile_capacity = C;
   }
   f->l_index = f->rowfile_index;
   f->l_value = f->rowfile_value;

@@ -131,9 +131,11 @@ template <class V, class P> int rebuild_rowcopy(lufactor<V, P> *f, int c, double
       mem_free(&f->rowfile_index);
       mem_free(&f->rowfile_value);
       f->rowfile_capacity = 0;
+      f->rowfile_room = 0;
       f->factored = 0;
       return 1;
     }
+    f->rowfile_room = f->rowfile_capacity;
     f->rowfile_limit = f->rowfile_capacity - 1;
   }
   lu_build_u_rowcopy(f, f->m, clock);
