@@ -554,8 +554,27 @@ int mippre_find_equivalent_literals(vntenv *env, cliquetable *t, aggunionfind *u
     return 0;
   }
   // Large cliques make the edge walk quadratic in their size; past the
-  // budget the reduction is skipped as a whole.
+  // budget the reduction is skipped as a whole. The search scans each
+  // clique once from the node of every literal whose complement it holds,
+  // so its whole length is known beforehand: a walk longer than the budget,
+  // which would stop before its end and find nothing usable (nw04: 1.6e8
+  // scans, a tenth of a second, at each pass), is not started.
   const double budget = 1e8 + 100.0 * double(r->nlits);
+  {
+    double length = 0.0;
+    uint64_t entries = 0;
+    for (int32_t c = 0; c < n; ++c)
+      for (int s = 0; s < 2; ++s) {
+        const int32_t nl = r->occurs[s][c];
+        const int32_t *lst = r->lists[s][c];
+        for (int32_t q = 0; q < nl; ++q) length += double(r->size[lst[q]]);
+        entries += uint64_t(nl);
+      }
+    if (length > budget) {
+      detclock_charge(env_clock(env), entries + 2 * uint64_t(n) + 1);
+      return 0;
+    }
+  }
   double scans = 0.0;
   int32_t counter = 0;
   try {

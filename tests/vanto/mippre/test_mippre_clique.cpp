@@ -326,6 +326,24 @@ TEST_F(Clq, EquivalentLiteralsJoinOncePerMirroredPair) {
   EXPECT_TRUE(lb[0] > ub[0] || lb[1] > ub[1]);
 }
 
+// The walk over the cliques has a budget of 1e8 + 100 scans per literal; a
+// clique of s literals is scanned s times. Beside x0 = x1 a clique of 10000
+// other literals keeps the walk within it (the pair is joined), one of 10100
+// takes it past (nothing is joined, as when the walk gave up midway).
+TEST_F(Clq, EquivalentLiteralsBesideALargeCliqueWithinTheWalkBudget) {
+  for (const auto &[size, joins] : {std::pair<int32_t, int32_t>{10000, 1}, {10100, 0}}) {
+    SCOPED_TRACE("clique of " + std::to_string(size));
+    mippre_free_clique_table(&t, nullptr);
+    mippre_free_aggregation(&uf);
+    Lits big;
+    for (int32_t q = 0; q < size; ++q) big.push_back(q + 3);
+    table(size + 2, {{1, -2}, {-1, 2}, big});
+    const std::string ctype(size_t(size) + 2, 'B');
+    ASSERT_EQ(mippre_find_equivalent_literals(env, t, uf, ctype.c_str(), lb.data(), ub.data()), 0);
+    EXPECT_EQ(mippre_aggregation_joins(uf), joins);
+  }
+}
+
 // ---- growth ------------------------------------------------------------------------
 
 TEST_F(Clq, GrowthAbsorbsContainedCliquesOrFixesForAnEqualityClique) {
