@@ -206,6 +206,8 @@ int mippre_implied_bounds_cover(vntenv *env, presolvestate *ps, bool first) {
   // of the next round.
   std::vector<double> lbw(ps->lb, ps->lb + n), ubw(ps->ub, ps->ub + n);
   std::vector<char> moved(size_t(n), 0), listed(size_t(m), 0);
+  // The round (from 1) in which a cover row was last tested again.
+  std::vector<int32_t> retested(size_t(m), 0);
   std::vector<int32_t> changed_cols, rows_now, rows_next;
   std::vector<member> members;
   std::vector<double> gmin, gmax;
@@ -451,11 +453,16 @@ int mippre_implied_bounds_cover(vntenv *env, presolvestate *ps, bool first) {
       ubw[size_t(c)] = ps->ub[c];
     }
     // Narrower ranges can end a row's cover property: the covers of the
-    // changed columns are tested again.
+    // changed columns are tested again, each once a round (a long cover
+    // holds many of the changed columns: nw04's set-partitioning rows hold
+    // thousands).
     for (const int32_t c : changed_cols)
       for (const int32_t q : covers[size_t(c)]) {
-        work += 2 + 2 * uint64_t(ps->row_end[q] - ps->row_beg[q]);
-        if (mark[size_t(q)]) mark[size_t(q)] = ps->row_len[q] < 0 ? 0 : cover_kind(ps, q);
+        work += 2;
+        if (!mark[size_t(q)] || retested[size_t(q)] == round + 1) continue;
+        retested[size_t(q)] = round + 1;
+        work += 2 * uint64_t(ps->row_end[q] - ps->row_beg[q]);
+        mark[size_t(q)] = ps->row_len[q] < 0 ? 0 : cover_kind(ps, q);
       }
     changed_cols.clear();
     rows_now.swap(rows_next);
