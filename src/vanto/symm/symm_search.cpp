@@ -69,6 +69,11 @@ struct symmsearch {
   std::vector<int32_t> fp_complete;  // cell first positions of the completion
   std::vector<int32_t> leaf;         // first leaf labels
   bool have_leaf = false;
+  // Positions whose vertex may differ from the first leaf's (every other
+  // position holds the leaf's vertex), and their marks: the mapping onto
+  // the leaf looks at these alone.
+  std::vector<int32_t> offleaf;
+  std::vector<char> offleafmark;
   // orbits
   std::vector<int64_t> oparent;
   std::vector<int32_t> osize;
@@ -117,6 +122,10 @@ struct symmsearch {
   void place(int32_t v, int32_t p) {
     lab[size_t(p)] = v;
     pos[size_t(v)] = p;
+    if (have_leaf && !offleafmark[size_t(p)] && v != leaf[size_t(p)]) {
+      offleafmark[size_t(p)] = 1;
+      offleaf.push_back(p);
+    }
   }
   void backtrack(size_t mark_) {
     while (undo.size() > mark_) {
@@ -315,18 +324,34 @@ struct symmsearch {
   // ---- mappings -------------------------------------------------------------------------------
   // Mapping from the first leaf onto the current partition: positions of
   // singleton cells map directly; inside a larger cell vertices present in
-  // both map to themselves, the rest pair off in ascending order.
+  // both map to themselves, the rest pair off in ascending order. Only the
+  // cells that hold a position off the leaf can map a vertex elsewhere;
+  // they are taken in the order of their positions, as a walk over all
+  // positions would meet them. The clock counts that walk (two ticks a
+  // vertex), the cost of the mapping before it kept the positions off the
+  // leaf.
   void build_mapping() {
     for (int32_t v : moved) perm[size_t(v)] = v;
     moved.clear();
-    for (int32_t p = 0; p < n;) {
-      const int32_t c = cellof[size_t(p)], s = csize[size_t(c)];
+    // Positions back at the leaf's vertex leave the list.
+    size_t kept = 0;
+    for (const int32_t p : offleaf) {
+      if (lab[size_t(p)] != leaf[size_t(p)])
+        offleaf[kept++] = p;
+      else
+        offleafmark[size_t(p)] = 0;
+    }
+    offleaf.resize(kept);
+    std::sort(offleaf.begin(), offleaf.end());
+    int32_t done = 0;  // positions before it belong to cells already mapped
+    for (const int32_t off : offleaf) {
+      if (off < done) continue;
+      const int32_t c = cellof[size_t(off)], s = csize[size_t(c)], p = cfirst[size_t(c)];
+      done = p + s;
       if (s == 1) {
         const int32_t a = leaf[size_t(p)], b = lab[size_t(p)];
-        if (a != b) {
-          perm[size_t(a)] = b;
-          moved.push_back(a);
-        }
+        perm[size_t(a)] = b;
+        moved.push_back(a);
       } else {
         for (int32_t q = p; q < p + s; ++q) bmark[size_t(lab[size_t(q)])] = 1;
         std::vector<int32_t> &from = tmp;
@@ -347,7 +372,6 @@ struct symmsearch {
           moved.push_back(from[i]);
         }
       }
-      p += s;
     }
     charge(2 * uint64_t(n) + 1);
   }
@@ -523,6 +547,7 @@ struct symmsearch {
     }
     leaf = lab;
     have_leaf = true;
+    offleafmark.assign(size_t(n), 0);
     backtrack(leafmark);
     // Alternatives, deepest first-path level first.
     for (int64_t i = int64_t(fp_base.size()) - 1; i >= 0; --i) {
