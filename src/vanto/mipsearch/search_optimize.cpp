@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -667,16 +668,51 @@ int carry_over_earlier_passes(vntenv *env, vntlp *lp, mipstate *state) {
   return 0;
 }
 
+// The root structure, and symmetry detection on a snapshot of the problem
+// beside it on an idle thread of the team when there is one (*det then
+// holds what it found, which the driver's detection step takes). The root
+// structure runs on the calling thread with env's clock; the detection
+// touches nothing of env.
+struct rootbeside {
+  vntenv *env;
+  vntlp *lp;
+  mipstate *state;
+  detclock *clock;
+  int status;
+};
+
+int root_structure_beside(vntenv *env, vntlp *lp, mipstate *state, symmdetection **det) {
+  if (thr_team_size(env) >= 2 && env->ticks && env->ticks->current) *det = symm_detection_start(env, lp);
+  if (!*det) return mippre_root_structure(env, lp, state);
+  rootbeside r{env, lp, state, env->ticks->current, 0};
+  const mtjob jobs[2] = {mtjob{[](mtmember *, void *p) {
+                                 auto *b = static_cast<rootbeside *>(p);
+                                 // The parallel loop leaves the dummy clock in env for its jobs;
+                                 // this job is the only one that uses env.
+                                 b->env->ticks->current = b->clock;
+                                 b->status = mippre_root_structure(b->env, b->lp, b->state);
+                                 b->env->ticks->current = util_detclock_default();
+                               },
+                               &r},
+                         mtjob{[](mtmember *, void *p) { symm_detection_run(static_cast<symmdetection *>(p)); }, *det}};
+  if (thr_parallel_for(env, 2, jobs) != 0) {
+    // No idle thread: the detection comes at its step.
+    symm_detection_free(det);
+    return mippre_root_structure(env, lp, state);
+  }
+  return r.status;
+}
+
 // A fresh search set up: the search records, the cut pools, the root
 // structure (a limit reached while it is built ends the solve with its MIP
 // status, not with an error), the chained set-partitioning rows split by halves when branched
 // on (ROW_CHAINS at 0: none), the root pseudo-costs, the statistics, what
 // the earlier passes hand on, and the user cuts and lazy constraints in the
 // columns of the problem searched.
-passend set_up_fresh_search(vntenv *env, vntlp *lp, mipstate *state, int *mipstat) {
+passend set_up_fresh_search(vntenv *env, vntlp *lp, mipstate *state, int *mipstat, symmdetection **det) {
   int st = 0;
   if ((st = mippre_setup_search(env, lp, state))) return st;
-  if ((st = mippre_root_structure(env, lp, state))) {
+  if ((st = root_structure_beside(env, lp, state, det))) {
     if (is_mip_status(st)) {
       *mipstat = st;
       return 0;
@@ -759,11 +795,11 @@ passend settle_components(vntenv *env, vntlp *lp, mipstate *state, int *mipstat)
 // root LP is solved on those bounds from its first solve. A problem searched
 // as given waits for its root LP solution to choose the blocks.
 passend detect_symmetry(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate *state, bool presolved, bool *detected_now,
-                        int *mipstat) {
+                        int *mipstat, symmdetection **det) {
   int st = 0;
   {
     const bool had_record = lp->mip->symmetry != nullptr;
-    st = symm_driver_detect(env, lp, state);
+    st = symm_detection_finish(env, lp, state, det);
     *detected_now = !had_record && lp->mip && lp->mip->symmetry;
     if (is_mip_status(st)) {
       *mipstat = st;
@@ -1214,8 +1250,15 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   const bool resume = !prepared && env->gen->ADVIND != 0 && mip_search_can_resume(lp);
   if ((st = prepare_pass_state(env, lp, prepared, resume, poolstale))) return st;
   mipstate *state = lp->mip->state;
-  if (!resume)
-    if (passend end = set_up_fresh_search(env, lp, state, mipstat)) return *end;
+  // Symmetry detection run beside the root structure, until its step.
+  std::unique_ptr<symmdetection, void (*)(symmdetection *)> beside(nullptr,
+                                                                   [](symmdetection *d) { symm_detection_free(&d); });
+  symmdetection *det = nullptr;
+  if (!resume) {
+    passend end = set_up_fresh_search(env, lp, state, mipstat, &det);
+    beside.reset(det);
+    if (end) return *end;
+  }
   if ((st = mipdata_searchctx_create(env, lp))) return st;
   mipsearchctx *ctx = lp->mip->searchctx;
   ctx->start_time = start;
@@ -1226,8 +1269,10 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     if (passend end = settle_components(env, lp, state, mipstat)) return *end;
   bool detected_now = false;
   const bool presolved = lp->poolorigin != nullptr;
-  if (!resume)
-    if (passend end = detect_symmetry(env, lp, nodelp, state, presolved, &detected_now, mipstat)) return *end;
+  if (!resume) {
+    det = beside.release();
+    if (passend end = detect_symmetry(env, lp, nodelp, state, presolved, &detected_now, mipstat, &det)) return *end;
+  }
   choose_symmetry_use(env, lp, ctx);
 
   // A pass after a restart prints no banner and no root relaxation time.

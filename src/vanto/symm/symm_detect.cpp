@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <unordered_map>
 
 #include "base/env.h"
+#include "base/env_limits.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/util_detclock.h"
 #include "mip/mip_data.h"
 #include "mip/mip_road.h"
 #include "mip/mip_sos.h"
@@ -134,7 +137,7 @@ struct graph {
 int type_offset(char t) { return t == 'C' ? 0 : t == 'B' ? 1 : t == 'I' ? 2 : 3; }
 int sense_offset(char s) { return s == 'E' ? 0 : s == 'L' ? 1 : 2; }
 
-void build_graph(vntenv *env, const probview &v, graph *g) {
+void build_graph(bool memoryemphasis, const probview &v, graph *g, detclock *clock) {
   const int32_t n = v.n, m = v.m, ns = v.nsos();
   bool simple = ns == 0;
   double first = 0;
@@ -169,7 +172,7 @@ void build_graph(vntenv *env, const probview &v, graph *g) {
         g->edges.push_back(int64_t(n) + v.ind[size_t(p)]);
       }
   } else {
-    const bool bycols = ns == 0 && (n < m || (env && env->gen->MEMORYEMPHASIS));
+    const bool bycols = ns == 0 && (n < m || memoryemphasis);
     const int32_t nlines = bycols ? n : m;
     const std::vector<int64_t> &lb = bycols ? v.beg : v.rbeg;
     const std::vector<int32_t> &li = bycols ? v.ind : v.rind;
@@ -256,7 +259,7 @@ void build_graph(vntenv *env, const probview &v, graph *g) {
   cs.erase(std::unique(cs.begin(), cs.end()), cs.end());
   for (int64_t &c : g->colour) c = std::lower_bound(cs.begin(), cs.end(), c) - cs.begin();
   g->ncolours = int64_t(cs.size());
-  env_charge(env, 6 * uint64_t(v.ind.size()) + 4 * uint64_t(g->nv) + 1);
+  detclock_charge(clock, 6 * uint64_t(v.ind.size()) + 4 * uint64_t(g->nv) + 1);
 }
 
 // ---- exact checks ----------------------------------------------------------------------
@@ -612,67 +615,70 @@ void symm_checker_free(symmchecker **c) {
   *c = nullptr;
 }
 
-int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
-  env->stats.symm = symmdetectstats{};
-  if (int st = prob_complete(env, lp)) return st;
-  const lpdata *d = lp->lpdata;
-  if (prob_is_qp(lp) || prob_is_qcp(lp) || lp->nodeqcp) return 0;
-  // Indicator and general constraints are not in the graph nor in the
-  // exact check: no symmetry is claimed for a problem that has them.
-  if (d->indicators || d->gconstrs || VNTgetnumindconstrs(env, lp) > 0) return 0;
-  if (d->ncols < 2 || d->nrows < 2) return 0;
-  int64_t nnz = 0;
-  for (int32_t j = 0; j < d->ncols; ++j) nnz += d->matcnt[j];
-  if (nnz < 3) return 0;
-  const double t0 = symm_time(env);
+namespace {
+
+// What detection on a view found: its figures, the structures (entries
+// block after block, their block counts and block lengths), the progress
+// lines a quiet detection left to print and whether the group-size line is
+// due (after a progress line).
+struct detectfound {
+  symmdetectstats stats{};
+  std::vector<std::vector<int32_t>> kept;
+  std::vector<int32_t> keptblocks, keptlen;
+  int64_t progresslines = 0;
+  bool groupline = false;
+};
+
+// Detection on the view v: the graph, the search, the exact checks of the
+// generators and their chains into structures, the work charged to clock.
+// The columns' bounds compared are slb and sub (null: the view's). Quiet,
+// it runs no abort test, prints nothing and reads of env only its settings
+// and its clock of seconds: it may run on another thread. 0, 1001, or an
+// abort's MIP status.
+int detect_on_view(vntenv *env, bool quiet, bool memoryemphasis, const probview &v, const double *slb,
+                   const double *sub, detclock *clock, detectfound *out) {
   symmsearch *s = nullptr;
   try {
-    probview v;
-    build_view(lp, &v);
     graph g;
-    build_graph(env, v, &g);
+    build_graph(memoryemphasis, v, &g, clock);
     // The abort test between the steps of detection (the search and the
     // refinement run it within theirs): a stop ends detection with its MIP
     // status and builds no record.
-    if (int st = env_check_abort(env)) return env_abort_to_mip_status(st);
+    if (int st = quiet ? 0 : env_check_abort(env)) return env_abort_to_mip_status(st);
     const int64_t nedges = int64_t(g.edges.size() / 2);
     s = symm_search_create(env, g.nv, g.ncolours, nedges, g.edges.data(), g.nv, v.n, v.m + v.nsos(), v.ctype.data(),
                            v.obj.data());
     if (!s) return VNTERR_NO_MEMORY;
-    if (int st = symm_partition_init(s, g.colour.data(), env_clock(env))) {
+    if (quiet) symm_search_set_quiet(s);
+    if (int st = symm_partition_init(s, g.colour.data(), clock)) {
       symm_search_free(&s);
       return st;
     }
-    const int sst = symm_search(s, state, env_clock(env));
+    const int sst = symm_search(s, nullptr, clock);
     if (sst < 0) {
       symm_search_free(&s);
       return -sst;
     }
     // The group size, printed only after a progress line.
     const double lng = symm_search_log_group(s);
-    env->stats.symm.lngroup = lng;
-    env->stats.symm.ran = 1;
-    env->stats.symm.steps = symm_search_steps(s);
-    env->stats.symm.bases = symm_search_base_count(s);
-    env->stats.symm.capped = symm_search_capped(s);
-    if (symm_search_progress_messages(s) > 0 && env->mip->MIPDISPLAY != 0 && mip_road_restart_count(env) == 0) {
-      char line[128];
-      symm_group_line(lng, line, int(sizeof line));
-      if (line[0]) msg_print(env->resch, "%s", line);
-    }
+    out->stats.lngroup = lng;
+    out->stats.ran = 1;
+    out->stats.steps = symm_search_steps(s);
+    out->stats.bases = symm_search_base_count(s);
+    out->stats.capped = symm_search_capped(s);
+    out->groupline = symm_search_progress_messages(s) > 0;
+    if (quiet) out->progresslines = symm_search_progress_messages(s);
     // Involutions, each checked against the problem.
     rowindex ix;
     build_row_index(v, &ix);
-    const bool mode5 = env->mip->SYMMETRY == 5 && v.nsos() == 0 && state && state->globallb && state->globalub;
-    detector det{env,           v, ix, mode5 ? state->globallb : v.lb.data(), mode5 ? state->globalub : v.ub.data(), {},
-                 env_clock(env)};
+    detector det{env, v, ix, slb ? slb : v.lb.data(), sub ? sub : v.ub.data(), {}, clock};
     det.perm.resize(size_t(v.n));
     for (int32_t j = 0; j < v.n; ++j) det.perm[size_t(j)] = j;
     const auto &gens = symm_search_generators(s);
     std::vector<gen_swaps> gs(gens.size());
-    env->stats.symm.generators = int32_t(gens.size());
+    out->stats.generators = int32_t(gens.size());
     for (size_t k = 0; k < gens.size(); ++k) {
-      if (int st = env_check_abort(env)) {
+      if (int st = quiet ? 0 : env_check_abort(env)) {
         symm_search_free(&s);
         return env_abort_to_mip_status(st);
       }
@@ -694,12 +700,12 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
         ends.push_back(sw.first);
         ends.push_back(sw.second);
       }
-      o.usable = check_perm_moved(v, ix, det.perm, moved_columns(det.perm, ends.begin(), ends.end()), env_clock(env));
+      o.usable = check_perm_moved(v, ix, det.perm, moved_columns(det.perm, ends.begin(), ends.end()), clock);
       for (auto &sw : o.swaps) {
         det.perm[size_t(sw.first)] = sw.first;
         det.perm[size_t(sw.second)] = sw.second;
       }
-      if (!o.usable) ++env->stats.symm.rejected;
+      if (!o.usable) ++out->stats.rejected;
     }
     // Chains of partners into structures of blocks.
     auto moved_by = [](const gen_swaps &gsw, int32_t x) {
@@ -715,15 +721,13 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
       return x;
     };
     std::vector<char> used(gs.size(), 0);
-    std::vector<std::vector<int32_t>> kept;  // entries block after block
-    std::vector<int32_t> keptblocks, keptlen;
     std::vector<char> instruct(size_t(v.n), 0);
     // The abort test once per generator looked at as a partner and once per
     // pair of blocks tested: one chain may take up every generator.
     int abortst = 0;
     auto aborted = [&] {
       if (!abortst)
-        if (int st = env_check_abort(env)) abortst = env_abort_to_mip_status(st);
+        if (int st = quiet ? 0 : env_check_abort(env)) abortst = env_abort_to_mip_status(st);
       return abortst != 0;
     };
     for (int64_t oi = int64_t(gs.size()) - 1; oi >= 0 && !abortst; --oi) {
@@ -801,30 +805,177 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
       }
       for (size_t b = 0; keep && b + 1 < blocks.size(); ++b)
         keep = !aborted() && det.swap_blocks_ok(blocks[b], blocks[b + 1]);
-      env_charge(env, 3 * uint64_t(all.size()) + 1);
+      detclock_charge(clock, 3 * uint64_t(all.size()) + 1);
       if (!keep || abortst) continue;
-      kept.push_back(all);
-      keptblocks.push_back(int32_t(blocks.size()));
-      keptlen.push_back(int32_t(k));
+      out->kept.push_back(all);
+      out->keptblocks.push_back(int32_t(blocks.size()));
+      out->keptlen.push_back(int32_t(k));
     }
     symm_search_free(&s);
-    if (abortst) return abortst;
-    // The record, structures in the order found.
-    std::vector<symmstructure> list(kept.size());
-    int64_t total = 0;
-    for (size_t q = 0; q < kept.size(); ++q) {
-      list[q] = symmstructure{0, keptblocks[q], keptlen[q], kept[q].data(),
-                              q + 1 < kept.size() ? &list[q + 1] : nullptr};
-      total += int64_t(kept[q].size());
-      env->stats.symm.blocks += keptblocks[q];
-    }
-    env->stats.symm.structures = int32_t(kept.size());
-    env->stats.symm.seconds = symm_time(env) - t0;
-    return symm_record_create(env, lp, list.empty() ? nullptr : list.data(), int32_t(kept.size()), total);
+    return abortst;
   } catch (const std::bad_alloc &) {
     symm_search_free(&s);
     return VNTERR_NO_MEMORY;
   }
+}
+
+// Whether lp qualifies for detection (not a QP or QCP, no indicator or
+// general constraints, at least 2 columns, 2 rows and 3 nonzeros), for a
+// complete lp.
+bool qualifies(vntenv *env, vntlp *lp) {
+  const lpdata *d = lp->lpdata;
+  if (prob_is_qp(lp) || prob_is_qcp(lp) || lp->nodeqcp) return false;
+  // Indicator and general constraints are not in the graph nor in the
+  // exact check: no symmetry is claimed for a problem that has them.
+  if (d->indicators || d->gconstrs || VNTgetnumindconstrs(env, lp) > 0) return false;
+  if (d->ncols < 2 || d->nrows < 2) return false;
+  int64_t nnz = 0;
+  for (int32_t j = 0; j < d->ncols; ++j) nnz += d->matcnt[j];
+  return nnz >= 3;
+}
+
+// The record of the structures found, in the order found.
+int make_record(vntenv *env, vntlp *lp, detectfound &f) {
+  std::vector<symmstructure> list(f.kept.size());
+  int64_t total = 0;
+  for (size_t q = 0; q < f.kept.size(); ++q) {
+    list[q] = symmstructure{0, f.keptblocks[q], f.keptlen[q], f.kept[q].data(),
+                            q + 1 < f.kept.size() ? &list[q + 1] : nullptr};
+    total += int64_t(f.kept[q].size());
+    f.stats.blocks += f.keptblocks[q];
+  }
+  f.stats.structures = int32_t(f.kept.size());
+  return symm_record_create(env, lp, list.empty() ? nullptr : list.data(), int32_t(f.kept.size()), total);
+}
+
+// The lines a quiet detection left to print, then the group-size line.
+void print_group_line(vntenv *env, const detectfound &f) {
+  for (int64_t k = 0; k < f.progresslines; ++k) msg_print(env->resch, "Symmetry detection still in progress.\n");
+  if (!f.groupline || env->mip->MIPDISPLAY == 0 || mip_road_restart_count(env) != 0) return;
+  char line[128];
+  symm_group_line(f.stats.lngroup, line, int(sizeof line));
+  if (line[0]) msg_print(env->resch, "%s", line);
+}
+
+bool same_view(const probview &a, const probview &b) {
+  return a.n == b.n && a.m == b.m && a.obj == b.obj && a.lb == b.lb && a.ub == b.ub && a.rhs == b.rhs &&
+         a.rng == b.rng && a.sense == b.sense && a.ctype == b.ctype && a.beg == b.beg && a.ind == b.ind &&
+         a.val == b.val && a.sostype == b.sostype && a.sosbeg == b.sosbeg && a.sosind == b.sosind;
+}
+
+// Whether the driver's step would run permutation detection on lp now (the
+// bounds of the problem compared, not the state's: SYMMETRY 5 compares
+// the state's global bounds, which the steps before it change).
+bool driver_detects(const vntenv *env, const vntlp *lp) {
+  const int mode = env->mip->SYMMETRY;
+  return env->mip->OPTIMALITY_REDUCTIONS && env->gen->REDUCE == 3 && !symm_record_of(lp) && mode != 0 && mode != 1 &&
+         mode != 2 && mode != 5;
+}
+
+}  // namespace
+
+int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
+  env->stats.symm = symmdetectstats{};
+  if (int st = prob_complete(env, lp)) return st;
+  if (!qualifies(env, lp)) return 0;
+  const double t0 = symm_time(env);
+  try {
+    probview v;
+    build_view(lp, &v);
+    const bool mode5 = env->mip->SYMMETRY == 5 && v.nsos() == 0 && state && state->globallb && state->globalub;
+    detectfound f;
+    const int st = detect_on_view(env, false, env->gen->MEMORYEMPHASIS != 0, v, mode5 ? state->globallb : nullptr,
+                                  mode5 ? state->globalub : nullptr, env_clock(env), &f);
+    print_group_line(env, f);
+    env->stats.symm = f.stats;
+    if (st) return st;
+    const int rst = make_record(env, lp, f);
+    env->stats.symm = f.stats;
+    env->stats.symm.seconds = symm_time(env) - t0;
+    return rst;
+  } catch (const std::bad_alloc &) {
+    return VNTERR_NO_MEMORY;
+  }
+}
+
+// A detection on a snapshot of the problem: the view taken when it
+// started, the clock of its work and what it found.
+struct symmdetection {
+  probview v;
+  bool memoryemphasis = false;
+  alignas(128) detclock clock{};
+  detectfound found;
+  int status = 0;
+  double seconds = 0;
+  vntenv *env = nullptr;  // its settings and clock of seconds read alone
+};
+
+symmdetection *symm_detection_start(vntenv *env, vntlp *lp) {
+  if (!driver_detects(env, lp) || prob_complete(env, lp) || !qualifies(env, lp)) return nullptr;
+  try {
+    auto *d = new symmdetection;
+    build_view(lp, &d->v);
+    d->memoryemphasis = env->gen->MEMORYEMPHASIS != 0;
+    d->env = env;
+    return d;
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+void symm_detection_run(symmdetection *d) {
+  const double t0 = symm_time(d->env);
+  d->status = detect_on_view(d->env, true, d->memoryemphasis, d->v, nullptr, nullptr, &d->clock, &d->found);
+  d->seconds = symm_time(d->env) - t0;
+}
+
+int symm_detection_finish(vntenv *env, vntlp *lp, mipstate *state, symmdetection **dp) {
+  symmdetection *d = dp ? *dp : nullptr;
+  if (dp) *dp = nullptr;
+  if (!d) return symm_driver_detect(env, lp, state);
+  std::unique_ptr<symmdetection> own(d);
+  // Taken only when the detection here would have read the same problem
+  // and run to the same end: the driver detects, the problem is as the
+  // snapshot saw it, the detection ended without an error, and its work
+  // stays below a tick limit (the detection here tests the limit as it
+  // goes). Otherwise the detection runs here.
+  bool take = d->status == 0 && driver_detects(env, lp) && prob_complete(env, lp) == 0 && qualifies(env, lp);
+  if (take) {
+    const limitframe *f = env->limits;
+    const detclock *c = env_clock(env);
+    // The work counts on the clock with its shift, as the charge below.
+    const uint64_t work = d->clock.count << (unsigned(c->shift) & 63u);
+    take = !(f && f->ticklimit != LIMIT_NONE_TICKS && (detclock_is_dummy(c) || c->count + work >= f->ticklimit));
+  }
+  if (take) {
+    try {
+      probview now;
+      build_view(lp, &now);
+      take = same_view(now, d->v);
+    } catch (const std::bad_alloc &) {
+      take = false;
+    }
+  }
+  if (!take) return symm_driver_detect(env, lp, state);
+  env->stats.symm = symmdetectstats{};
+  env_charge(env, d->clock.count);
+  print_group_line(env, d->found);
+  env->stats.symm = d->found.stats;
+  if (int st = env_check_abort(env)) return env_abort_to_mip_status(st);
+  try {
+    const int st = make_record(env, lp, d->found);
+    env->stats.symm = d->found.stats;
+    env->stats.symm.seconds = d->seconds;
+    return st;
+  } catch (const std::bad_alloc &) {
+    return VNTERR_NO_MEMORY;
+  }
+}
+
+void symm_detection_free(symmdetection **d) {
+  if (!d || !*d) return;
+  delete *d;
+  *d = nullptr;
 }
 
 int symm_driver_detect(vntenv *env, vntlp *lp, mipstate *state) {

@@ -25,6 +25,24 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state);
 // The driver's step before the root LP: detection (SYMMETRY -1, 3, 4, 5)
 // when OPTIMALITY_REDUCTIONS is on, REDUCE is 3 and lp has no record yet.
 int symm_driver_detect(vntenv *env, vntlp *lp, mipstate *state);
+// The driver's detection on a snapshot, run on another thread beside the
+// steps before it (the root structure): start takes the snapshot when the
+// driver would detect permutations on lp now (not under SYMMETRY 5, which
+// compares the state's bounds), null otherwise; run detects on the
+// snapshot with a clock of its own, no abort test and no messages (it
+// counts the progress lines it would print), reading of env only its
+// settings and its clock of seconds; finish, in place of
+// symm_driver_detect, takes what it found (its work charged to env's clock
+// there, its lines printed) when the driver still detects and lp is as the
+// snapshot saw it, and detects afresh otherwise, so that the result, the
+// ticks and the log are those of the driver's step (a tick limit the work
+// would reach also detects afresh, the test of the limit inside detection
+// deciding). finish frees d and sets it to null.
+struct symmdetection;
+symmdetection *symm_detection_start(vntenv *env, vntlp *lp);
+void symm_detection_run(symmdetection *d);
+int symm_detection_finish(vntenv *env, vntlp *lp, mipstate *state, symmdetection **d);
+void symm_detection_free(symmdetection **d);
 // Orbit fixing under SYMMETRY 4 on lp's record. With the optimal root LP
 // solution x (columns of lp's search LP) x chooses the blocks and the
 // bounds go into the search LP too; with x null (a presolved problem,

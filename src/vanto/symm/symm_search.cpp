@@ -89,6 +89,9 @@ struct symmsearch {
   int64_t progress = 0;
   double start_time = 0, last_msg = 0;
   bool restarted = false;
+  // Quiet: no abort test, and the progress lines counted, not printed
+  // (symm_search_set_quiet).
+  bool quiet = false;
   uint64_t work = 0, budget = 0;
   uint64_t nextabort = 4096;  // work from which a refinement runs the abort test
   detclock *clock = nullptr;
@@ -162,7 +165,7 @@ struct symmsearch {
   // far longer than the steps between the search's own tests.
   bool refine_aborted() {
     if (abortst) return true;
-    if (!env || work < nextabort) return false;
+    if (!env || quiet || work < nextabort) return false;
     nextabort = work + 4096;
     if (int st = env_check_abort(env)) abortst = env_abort_to_mip_status(st);
     return abortst != 0;
@@ -434,14 +437,14 @@ struct symmsearch {
       return false;
     }
     if (steps % 10 == 0 && env) {
-      if (int st = env_check_abort(env)) {
+      if (int st = quiet ? 0 : env_check_abort(env)) {
         abortst = env_abort_to_mip_status(st);
         return false;
       }
       if (env->mip && env->mip->MIPDISPLAY > 0 && !restarted) {
         const double now = symm_time(env);
         if (now - last_msg > 50.0) {
-          msg_print(env->resch, "Symmetry detection still in progress.\n");
+          if (!quiet) msg_print(env->resch, "Symmetry detection still in progress.\n");
           ++progress;
           last_msg = now;
         }
@@ -711,6 +714,7 @@ int symm_search_capped(const symmsearch *s) { return s->capped; }
 int64_t symm_search_steps(const symmsearch *s) { return s->steps; }
 int64_t symm_search_failed_tests(const symmsearch *s) { return s->failedtests; }
 void symm_search_set_step_cap(symmsearch *s, int64_t cap) { s->stepcap = cap; }
+void symm_search_set_quiet(symmsearch *s) { s->quiet = true; }
 int64_t symm_search_progress_messages(const symmsearch *s) { return s->progress; }
 int64_t symm_orbit_find(symmsearch *s, int64_t v) { return s->find(v); }
 

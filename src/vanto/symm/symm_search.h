@@ -62,6 +62,11 @@ int64_t symm_search_failed_tests(const symmsearch *s);
 int64_t symm_search_progress_messages(const symmsearch *s);
 // Replaces the step cap (3 x vertices + 10), for tests.
 void symm_search_set_step_cap(symmsearch *s, int64_t cap);
+// A quiet search reads its environment's settings and clock of seconds but
+// runs no abort test and prints no progress line, counting the lines it
+// would print (symm_search_progress_messages): it may run on another
+// thread while the environment's own thread goes on.
+void symm_search_set_quiet(symmsearch *s);
 // Root of v's orbit in the forest.
 int64_t symm_orbit_find(symmsearch *s, int64_t v);
 
