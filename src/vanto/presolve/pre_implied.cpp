@@ -71,6 +71,41 @@ void implied_of_column(const presolvestate *rec, int32_t j, int32_t m, double *i
   *work += 3 * uint64_t(rec->col_end[j] - rec->col_beg[j]) + 1;
 }
 
+// The implied bounds of the columns the check of the rows below reads: the
+// active columns of the active inequality rows of two entries or more. When
+// those rows hold under a third of the active rows' entries (on problems of
+// equality rows mostly, where the sweep of every row would compute bounds
+// that no check reads), each such column's bounds come from its own rows,
+// the values the sweep of every row gives it, and the work charged is the
+// sweep's; otherwise that sweep runs. Other columns' bounds are not set.
+void implied_for_checked_rows(const presolvestate *rec, double *imp_hi, double *imp_lo, detclock *clock) {
+  const int32_t n = rec->ncols - rec->sep_added, m = rec->nrows - rec->sep_added;
+  int64_t entries = 0, checked = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    if (rec->row_len[i] <= 0) continue;
+    const int64_t len = rec->row_end[i] - rec->row_beg[i];
+    entries += len;
+    if (rec->row_len[i] >= 2 && rec->sense[i] != 'E') checked += len;
+  }
+  unsigned char *mark = nullptr;
+  if (checked > 0 && (3 * checked >= entries || !(mark = static_cast<unsigned char *>(mem_calloc(size_t(n) + 1, 1))))) {
+    implied_from_all_rows(rec, imp_hi, imp_lo, clock);
+    return;
+  }
+  uint64_t unused = 0;
+  for (int32_t i = 0; i < m && mark; ++i) {
+    if (rec->row_len[i] < 2 || rec->sense[i] == 'E') continue;
+    for (int64_t p = rec->row_beg[i]; p < rec->row_end[i]; ++p) {
+      const int32_t j = rec->col_ind[p];
+      if (j >= n || mark[j]) continue;
+      mark[j] = 1;
+      implied_of_column(rec, j, m, imp_hi, imp_lo, &unused);
+    }
+  }
+  mem_free(&mark);
+  detclock_charge(clock, uint64_t(n) + uint64_t(m) + 3 * uint64_t(entries));
+}
+
 // The rows worth checking when few rows changed since the last check, and
 // the implied bounds of every column in them.
 //
@@ -348,7 +383,7 @@ int pre_row_bound_tightening(vntenv *env, presolvestate *rec) {
   if (imp_hi && imp_lo) {
     changed_rows changed;
     const bool restricted = implied_from_changed_rows(rec, imp_hi, imp_lo, &changed, clock);
-    if (!restricted) implied_from_all_rows(rec, imp_hi, imp_lo, clock);
+    if (!restricted) implied_for_checked_rows(rec, imp_hi, imp_lo, clock);
     const int32_t count = restricted ? changed.count : m;
     uint64_t work = uint64_t(count);
     for (int32_t k = 0; k < count && !st; ++k) {

@@ -82,6 +82,13 @@ dense_lp implied_lp(std::vector<double> row0, double rhs, char sense, double bx,
                {rhs, bx, by}, std::string(1, sense) + "LL");
 }
 
+// The same row 0 where equality rows imply the bounds (x + z = bx,
+// y + w = by, z + w = 3): the rows checked hold few of the entries.
+dense_lp implied_by_equalities_lp(double rhs, char sense, double bx, double by) {
+  return lp_of({0, 0, 0, 0}, {INF, INF, INF, INF}, {{1, 1, 0, 0}, {1, 0, 1, 0}, {0, 1, 0, 1}, {0, 0, 1, 1}},
+               {rhs, bx, by, 3}, std::string(1, sense) + "EEE");
+}
+
 TEST_F(StepTable, RowBoundTightening) {
   const step_case cases[] = {
       {"x + y <= 10 with x, y implied at most 4", implied_lp({1, 1}, 10, 'L', 4, 4), 0, {}, "rkk", {}, {}, nullptr},
@@ -92,6 +99,12 @@ TEST_F(StepTable, RowBoundTightening) {
        nullptr},
       {"'E' rows are not examined", implied_lp({1, 1}, 10, 'E', 4, 4), 0, {}, "kkk", {}, {}, nullptr},
       {"rows with one entry are not examined", implied_lp({1, 0}, 10, 'L', 4, 4), 0, {}, "kkk", {}, {}, nullptr},
+      {"x + y <= 10 with x, y implied at most 4 by equality rows", implied_by_equalities_lp(10, 'L', 4, 4), 0, {},
+       "rkkk", {}, {}, nullptr},
+      {"x + y <= 7 with x, y implied at most 4 by equality rows", implied_by_equalities_lp(7, 'L', 4, 4), 0, {},
+       "kkkk", {}, {}, nullptr},
+      {"x + y >= 9 with x, y implied at most 4 by equality rows", implied_by_equalities_lp(9, 'G', 4, 4), 1101, {},
+       "kkkk", {}, {}, "Implied bounds make row 'c1' infeasible.\n"},
   };
   for (const step_case &c : cases) run(pre_row_bound_tightening, c);
 }
