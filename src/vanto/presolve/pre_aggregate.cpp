@@ -201,7 +201,18 @@ struct aggrun {
   bool row_alive(int32_t i) const { return ps->row_len[i] >= 0; }
   bool col_alive(int32_t j) const { return ps->col_len[j] >= 0; }
   int32_t locks(int32_t j) const { return ps->col_locks ? ps->col_locks[j] : 0; }
-  int progress() { return pre_check_progress(env, lp, last_time, last_ticks); }
+  // Work of the row sums, charged to the clock in one step before the
+  // clock is read (the progress check) and at the end: a charge is an
+  // atomic addition, which would stall each of the many short sums.
+  mutable uint64_t held_work = 0;
+  void charge_held() const {
+    if (held_work) detclock_charge(clock, held_work);
+    held_work = 0;
+  }
+  int progress() {
+    charge_held();
+    return pre_check_progress(env, lp, last_time, last_ticks);
+  }
   // In MIP mode only continuous columns are substituted: an integer column
   // expressed through the others would lose its integrality.
   bool substitutable(int32_t j) const { return !ps->mip || (ps->ctype && ps->ctype[j] == 'C'); }
@@ -381,7 +392,7 @@ int pack_back(aggrun &r) {
 rowcount recount(const aggrun &r, int32_t i) {
   const presolvestate *ps = r.ps;
   if (r.counts && r.counted && r.counted[i]) {
-    detclock_charge(r.clock, 1);
+    ++r.held_work;
     return r.counts[i];
   }
   rowcount c;
@@ -405,7 +416,7 @@ rowcount recount(const aggrun &r, int32_t i) {
     else
       ++c.mininf;
   }
-  detclock_charge(r.clock, 4 * uint64_t(r.rows.len[i]) + 1);
+  r.held_work += 4 * uint64_t(r.rows.len[i]) + 1;
   if (r.counts && r.counted) {
     r.counts[i] = c;
     r.counted[i] = 1;
@@ -423,7 +434,7 @@ void drop_counts_of_column(aggrun &r, int32_t j) {
   if (!r.counted) return;
   const int64_t b = r.cols.beg[j];
   for (int32_t q = 0; q < r.cols.len[j]; ++q) r.counted[r.cols.ind[b + q]] = 0;
-  detclock_charge(r.clock, uint64_t(r.cols.len[j]) + 1);
+  r.held_work += uint64_t(r.cols.len[j]) + 1;
 }
 
 // Pivot-size test: every entry of column c against pivot a (k = 2 may pass
@@ -979,6 +990,7 @@ int pre_aggregate(vntenv *env, vntlp *lp, double start_time, uint64_t start_tick
     for (int32_t j = 0; j < ps->ncols; ++j)
       if (r.touched_col[j] && ps->col_len[j] >= 0) pre_mark_modified(ps, j, 1, 0, r.clock);
   }
+  r.charge_held();
   free_run(r);
   return st;
 }
