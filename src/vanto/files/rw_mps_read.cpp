@@ -38,6 +38,7 @@ struct mpsreader {
   char *line = nullptr;
   uint8_t cls[128];
   int64_t lineno = 0;
+  uint64_t held_lines = 0;  // lines read and not yet charged (see next)
   int64_t truncs = 0;
   int readst = 0;  // status of the line reader
   int have = 0;    // a current line exists
@@ -107,7 +108,7 @@ struct mpsreader {
   long long ln() const { return static_cast<long long>(lineno); }
 
   void next() {
-    have = rw_read_data_line(env, ts, line, cls, &lineno, &readst);
+    have = rw_read_data_line(env, ts, line, cls, &lineno, &readst, &held_lines);
     if (!have) line[0] = '\0';
   }
   bool isdata() const { return have && rw_is_white(static_cast<unsigned char>(line[0])); }
@@ -1139,6 +1140,14 @@ int rw_read_mps_file(vntenv *env, const char *filename, filemodel *m) {
   std::memset(m, 0, sizeof *m);
   mpsreader r;
   r.env = env;
+  // The lines read are charged in one step when the reading ends, however
+  // it ends; nothing reads the clock while the file is read.
+  struct charge_lines {
+    mpsreader &r;
+    ~charge_lines() {
+      if (r.held_lines) env_charge(r.env, r.held_lines);
+    }
+  } lines_charged{r};
   r.msgs = param_get_intval(env, PRM_MPS_SELECTED_MSGS) != 0;
   int st = io_open(env, filename, nullptr, "rb", ".mps", param_get_strval(env, VNT_PARAM_FILEENCODING), 0, 1, &r.ts);
   if (st) return st;

@@ -32,7 +32,8 @@ void rw_char_class_init(uint8_t *table) {
 
 // ---- lines ------------------------------------------------------------------
 
-int rw_read_data_line(vntenv *env, textstream *ts, char *buf, const uint8_t *cls, int64_t *line, int *status) {
+int rw_read_data_line(vntenv *env, textstream *ts, char *buf, const uint8_t *cls, int64_t *line, int *status,
+                      uint64_t *held) {
   for (;;) {
     int64_t len = 0;
     int st = io_read_line(buf, RW_LINE_BUF, &len, ts);
@@ -42,7 +43,10 @@ int rw_read_data_line(vntenv *env, textstream *ts, char *buf, const uint8_t *cls
       return 0;
     }
     ++*line;
-    env_charge(env, 1);
+    if (held)
+      ++*held;
+    else
+      env_charge(env, 1);
     bool newline = buf[len - 1] == '\n';
     int64_t body = len - (newline ? 1 : 0);
     if (body > 0 && buf[body - 1] == '\r') body--;

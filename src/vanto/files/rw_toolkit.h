@@ -111,8 +111,12 @@ constexpr int64_t RW_LINE_LIMIT = 9999;
 // Reads the next data line (comment and blank lines are skipped but
 // counted) into buf (RW_LINE_BUF bytes).  Returns 1 with a line, 0 at the
 // end of the file or on an error (*status: 0 at the end, else the stream's
-// status or -1465 after printing "Line longer than limit").
-int rw_read_data_line(vntenv *env, textstream *ts, char *buf, const uint8_t *cls, int64_t *line, int *status);
+// status or -1465 after printing "Line longer than limit"). Each line read
+// is one unit of work: charged to the environment's clock, or added to
+// *held when held is given, for the caller to charge before the clock is
+// read (a charge is an atomic addition, a stall on every short line).
+int rw_read_data_line(vntenv *env, textstream *ts, char *buf, const uint8_t *cls, int64_t *line, int *status,
+                      uint64_t *held = nullptr);
 
 // Token readers: pass white space, copy the field (at most `limit` bytes,
 // never splitting a UTF-8 character for names), skip the rest of a longer
