@@ -1094,10 +1094,20 @@ int mps_read_body(mpsreader &r) {
     rw_vec<entry> &t;
     ~guard() { t.clear(); }
   } g{tmp};
+  // The work is charged once after the loop (a charge per column is an
+  // atomic addition each).
+  uint64_t work = 0;
+  struct charge_work {
+    vntenv *env;
+    uint64_t &w;
+    ~charge_work() {
+      if (w) env_charge(env, w);
+    }
+  } charged{r.env, work};
   for (int32_t j = 0; j < r.ncols; j++) {
     int64_t b = r.beg.p[j], e = r.beg.p[j + 1];
     if (e - b < 2) continue;
-    env_charge(r.env, uint64_t(e - b));
+    work += uint64_t(e - b);
     // Most files list a column's rows in order already: such a column has
     // nothing to sort and no repeat.
     int64_t k = b + 1;

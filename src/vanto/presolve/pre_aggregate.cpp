@@ -109,7 +109,7 @@ int agg_store_wrap(aggstore *s, int32_t count, int64_t *beg, int64_t *end, int32
 
 void agg_store_free(aggstore *s) { mem_free(&s->len); }
 
-int agg_store_reserve(aggstore *s, int32_t v, int64_t need, detclock *clock) {
+int agg_store_reserve(aggstore *s, int32_t v, int64_t need, uint64_t *work) {
   if (s->end[v] - s->beg[v] >= need) return 0;
   const int64_t want = need + need / 2 + 2;
   if (s->used + want > s->cap) {
@@ -133,7 +133,7 @@ int agg_store_reserve(aggstore *s, int32_t v, int64_t need, detclock *clock) {
   s->beg[v] = nb;
   s->end[v] = nb + want;
   s->used += want;
-  detclock_charge(clock, 3 * uint64_t(l > 0 ? l : 0) + 2);
+  *work += 3 * uint64_t(l > 0 ? l : 0) + 2;
   return 0;
 }
 
@@ -153,13 +153,13 @@ void agg_store_remove(aggstore *s, int32_t v, int32_t key) {
   --s->len[v];
 }
 
-int agg_store_set(aggstore *s, int32_t v, int32_t key, double x, detclock *clock) {
+int agg_store_set(aggstore *s, int32_t v, int32_t key, double x, uint64_t *work) {
   const int64_t p = agg_store_find(s, v, key);
   if (p >= 0) {
     s->val[p] = x;
     return 0;
   }
-  if (int st = agg_store_reserve(s, v, int64_t(s->len[v]) + 1, clock)) return st;
+  if (int st = agg_store_reserve(s, v, int64_t(s->len[v]) + 1, work)) return st;
   const int64_t q = s->beg[v] + s->len[v];
   s->ind[q] = key;
   s->val[q] = x;
@@ -201,9 +201,10 @@ struct aggrun {
   bool row_alive(int32_t i) const { return ps->row_len[i] >= 0; }
   bool col_alive(int32_t j) const { return ps->col_len[j] >= 0; }
   int32_t locks(int32_t j) const { return ps->col_locks ? ps->col_locks[j] : 0; }
-  // Work of the row sums, charged to the clock in one step before the
-  // clock is read (the progress check) and at the end: a charge is an
-  // atomic addition, which would stall each of the many short sums.
+  // Work of the row sums and of the substitutions, charged to the clock in
+  // one step before the clock is read (the progress check) and at the end:
+  // a charge is an atomic addition, which would stall each of the many
+  // short steps.
   mutable uint64_t held_work = 0;
   void charge_held() const {
     if (held_work) detclock_charge(clock, held_work);
@@ -591,14 +592,14 @@ int substitute(aggrun &r, int32_t row, int32_t j, double a) {
         if (std::fabs(s) > DROP) {
           r.scratch_ind[n] = cr;
           r.scratch_val[n++] = s;
-          if (int st = agg_store_set(&C, cr, F, s, r.clock)) return st;
+          if (int st = agg_store_set(&C, cr, F, s, &r.held_work)) return st;
         } else if (was) {
           agg_store_remove(&C, cr, F);
         }
       }
     }
     work += 3 * uint64_t(fl + rl) + 1;
-    if (int st = agg_store_reserve(&R, F, n, r.clock)) return st;
+    if (int st = agg_store_reserve(&R, F, n, &r.held_work)) return st;
     const int64_t nb = R.beg[F];
     std::memcpy(R.ind + nb, r.scratch_ind, sizeof(int32_t) * size_t(n));
     std::memcpy(R.val + nb, r.scratch_val, sizeof(double) * size_t(n));
@@ -630,7 +631,7 @@ int substitute(aggrun &r, int32_t row, int32_t j, double a) {
   }
   ++ps->substitutions;
   ++r.round_subs;
-  detclock_charge(r.clock, work);
+  r.held_work += work;
   return 0;
 }
 

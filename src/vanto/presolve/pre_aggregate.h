@@ -34,14 +34,16 @@ int agg_store_wrap(aggstore *s, int32_t count, int64_t *beg, int64_t *end, int32
                    const int32_t *len, const int32_t *partner_len, uint64_t *work);
 // Frees what the store owns (not the record's arrays).
 void agg_store_free(aggstore *s);
-// Gives vector v room for need entries (its entries kept). 0, 1001, 1012.
-int agg_store_reserve(aggstore *s, int32_t v, int64_t need, detclock *clock);
+// Gives vector v room for need entries (its entries kept); adds the work
+// of a move to *work. 0, 1001, 1012.
+int agg_store_reserve(aggstore *s, int32_t v, int64_t need, uint64_t *work);
 // Position of key in vector v, -1 when absent.
 int64_t agg_store_find(const aggstore *s, int32_t v, int32_t key);
 // Removes key from vector v (the last entry takes its place).
 void agg_store_remove(aggstore *s, int32_t v, int32_t key);
-// Sets (or appends) key's value in vector v. 0, 1001, 1012.
-int agg_store_set(aggstore *s, int32_t v, int32_t key, double x, detclock *clock);
+// Sets (or appends) key's value in vector v (the work of a move added to
+// *work). 0, 1001, 1012.
+int agg_store_set(aggstore *s, int32_t v, int32_t key, double x, uint64_t *work);
 
 // Pushes the subst_eq record of column j substituted out through equality
 // row r with pivot a (entries: (-1, cost), (r, a), j's other rows, (end,

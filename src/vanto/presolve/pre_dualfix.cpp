@@ -143,8 +143,8 @@ int remove_with_rows(vntenv *env, presolvestate *ps, int32_t k, bool open_above)
   return 0;
 }
 
-// The decision for one column.
-int dual_fix_column(vntenv *env, presolvestate *ps, const char *work_sense, int32_t k) {
+// The decision for one column; the work of its scan is added to *held.
+int dual_fix_column(vntenv *env, presolvestate *ps, const char *work_sense, int32_t k, uint64_t *held) {
   const double l = ps->lb[k], u = ps->ub[k];
   if (u - l < ZTOL) return 0;
   const int32_t Q = ps->col_locks ? ps->col_locks[k] & PRE_LOCK_ANY : 0;
@@ -163,7 +163,7 @@ int dual_fix_column(vntenv *env, presolvestate *ps, const char *work_sense, int3
     const double a = ps->col_val[p] * (work_sense[i] == 'L' ? 1.0 : -1.0);
     (a > 0 ? c.up : c.down).add(i);
   }
-  detclock_charge(env_clock(env), 2 * uint64_t(ps->col_end[k] - ps->col_beg[k]) + 1);
+  *held += 2 * uint64_t(ps->col_end[k] - ps->col_beg[k]) + 1;
   const double s = ps->obj[k] * ps->obj_sense;
   const bool r3 = ps->reduce == 3 && c.nE == 0;
   if (s > ZTOL) {
@@ -242,12 +242,16 @@ int pre_dual_fixing(vntenv *env, presolvestate *ps) {
     std::memcpy(list, ps->pending_scratch, sizeof(int32_t) * size_t(gathered));
   const int32_t count = list ? gathered : (listed && gathered == 0 ? 0 : n);
   int st = 0;
+  // The scans' work is charged in one step at the end (a charge is an
+  // atomic addition, a stall on each short column); nothing in between
+  // reads the clock.
+  uint64_t held = 0;
   for (int32_t k = 0; k < count && st == 0; ++k) {
     const int32_t j = list ? list[k] : k;
-    if (ps->col_len[j] >= 0) st = dual_fix_column(env, ps, work_sense, j);
+    if (ps->col_len[j] >= 0) st = dual_fix_column(env, ps, work_sense, j, &held);
   }
   mem_free(&work_sense);
   mem_free(&list);
-  env_charge(env, uint64_t(count) + uint64_t(ps->nrows) + 1);
+  env_charge(env, held + uint64_t(count) + uint64_t(ps->nrows) + 1);
   return st;
 }
