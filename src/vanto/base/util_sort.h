@@ -2,7 +2,9 @@
 // keys, direct or through an index array, with companion arrays that move
 // along with the keys. All members run the same steps (explicit exchanges up
 // to 3 entries, Shell sort below 500, heap sort from 500), so the order in
-// which equal keys end up is fixed and reproducible.
+// which equal keys end up is fixed and reproducible. (The ascending index
+// sorts by double keys of 32 entries and more sort keys that are all
+// distinct by a radix sort instead: their sorted order is the only one.)
 #pragma once
 #include <cstdint>
 #include <utility>

@@ -133,21 +133,36 @@ TEST(Sort, GoldenTieOrders) {
 // puts them: below 32 entries it reads the keys through the index, from 32 on
 // it sorts a copy of (key, index) pairs with the moving pair held aside, and
 // when that copy's memory is refused it falls back to the index; all three
-// run the same steps. Keys in a fixed cycle, and random keys with many ties,
-// signed zeros and NaNs, which the steps meet where the exchanges differ
-// from moves (the heap's root compared with its own first child).
+// run the same steps. Ascending double keys that are all distinct go by a
+// radix sort of the copy, whose order is the only sorted one; a repeat
+// (anywhere, +0 beside -0 included), a NaN or memory refused to the radix
+// sort's arrays (the second and third allocation) leaves the order to the
+// steps. Keys in a fixed cycle, random keys with many ties, signed zeros and
+// NaNs, which the steps meet where the exchanges differ from moves (the
+// heap's root compared with its own first child), and distinct keys of both
+// signs and every size, alone or with one repeat or a second zero last.
 TEST(Sort, IndexSortTieOrderMatchesDirectSort) {
   std::mt19937 rng(2027);
+  std::uniform_real_distribution<double> wide(-1.0, 1.0);
+  auto distinct = [&](int64_t i) {
+    return i == 3 ? 0.0 : std::ldexp(wide(rng), int(rng() % 200) - 100) + (i % 5 == 0 ? 1e6 + double(i) : 0.0);
+  };
+  int64_t size = 0;  // of the input being filled
   const std::function<double(int64_t)> kinds[] = {
       [](int64_t i) { return double((i * 7) % 5); },
       [&](int64_t i) {
         const int r = int(rng() % 9);
         return i % 97 == 5 ? NAN : r == 8 ? -0.0 : double(r % 4) * 0.5;
       },
+      distinct,
+      [&](int64_t i) { return i == size - 1 ? 1e6 + 0.5 : i == size - 2 ? 1e6 + 0.5 : distinct(i); },
+      [&](int64_t i) { return i == size - 1 ? -0.0 : distinct(i); },
+      [&](int64_t i) { return i == size / 2 ? NAN : distinct(i); },
   };
   for (const auto &kind : kinds) {
-    for (int64_t n : {31, 32, 499, 500, 600, 1200}) {
-      for (bool refused : {false, true}) {
+    for (int64_t n : {31, 32, 499, 500, 600, 1200, 5000}) {
+      for (int refused : {0, 1, 2, 3}) {
+        size = n;
         vector<double> key(static_cast<size_t>(n)), direct(static_cast<size_t>(n));
         vector<int32_t> comp(static_cast<size_t>(n)), idx(static_cast<size_t>(n));
         for (int64_t i = 0; i < n; i++) {
@@ -155,10 +170,10 @@ TEST(Sort, IndexSortTieOrderMatchesDirectSort) {
           comp[size_t(i)] = idx[size_t(i)] = int32_t(i);
         }
         util_sort_double_with_int(n, direct.data(), comp.data(), nullptr);
-        if (refused) mem_test_fail_at(1);
+        if (refused) mem_test_fail_at(refused);
         util_sort_index_by_double(n, key.data(), idx.data(), nullptr);
         mem_test_fail_at(0);
-        EXPECT_EQ(idx, comp) << "n=" << n << (refused ? " (copy refused)" : "");
+        EXPECT_EQ(idx, comp) << "n=" << n << " allocation refused: " << refused;
       }
     }
   }
