@@ -14,6 +14,18 @@
 #include "presolve/pre_colgroup.h"
 #include "problem/prob_lp.h"
 
+namespace {
+
+// Work of a transpose of n vectors into m that placed `placed` of the slots'
+// `total` entries.
+uint64_t transpose_work(int m, int n, int64_t placed, int64_t total) {
+  uint64_t work = 1 + 2 * uint64_t(n) + 4 * uint64_t(placed) + uint64_t(total);
+  if (m > 0) work += 3 * uint64_t(m) - 2 + (placed == total ? 0 : 6 * uint64_t(m) + 1);
+  return work;
+}
+
+}  // namespace
+
 void pre_transpose_sparse(int m, int n, const int32_t *counts, const int64_t *beg, const int64_t *end,
                           const int32_t *ind, const double *val, double tol, int64_t *rbeg, int64_t *rend,
                           int32_t *rind, double *rval, detclock *clock) {
@@ -38,9 +50,7 @@ void pre_transpose_sparse(int m, int n, const int32_t *counts, const int64_t *be
       ++placed;
     }
   }
-  uint64_t work = 1 + 2 * uint64_t(n) + 4 * uint64_t(placed) + uint64_t(total);
   if (m > 0) {
-    work += 3 * uint64_t(m) - 2;
     if (placed == total) {
       // Every slot is full: the fill pointers are the next slots' starts.
       for (int i = 0; i < m; ++i) rbeg[i + 1] = rend[i];
@@ -54,10 +64,9 @@ void pre_transpose_sparse(int m, int n, const int32_t *counts, const int64_t *be
         rend[i] = fill;
         rbeg[i + 1] = slot_end;
       }
-      work += 6 * uint64_t(m) + 1;
     }
   }
-  detclock_charge(clock, work);
+  detclock_charge(clock, transpose_work(m, n, placed, total));
 }
 
 namespace {
@@ -112,12 +121,14 @@ int pre_load_problem(vntenv *env, vntlp *lp, presolvestate *ps, int nrows, int n
       }
   }
   int64_t pos = 0;
+  bool ascending = true;  // every column's rows in increasing order
   for (int j = 0; j < ncols; ++j) {
     ps->col_beg[j] = pos;
     ps->obj[j] = d->obj[j];
     ps->col_status[j] = 0;
     const int64_t b = d->matbeg[j];
     const int64_t e = b + d->matcnt[j];
+    int32_t last = -1;
     for (int64_t p = b; p < e; ++p) {
       const double v = d->matval[p];
       const int32_t i = d->matind[p];
@@ -126,6 +137,8 @@ int pre_load_problem(vntenv *env, vntlp *lp, presolvestate *ps, int nrows, int n
       ps->row_ind[pos] = i;
       ++pos;
       ++ps->row_len[i];
+      if (i <= last) ascending = false;
+      last = i;
     }
     const int64_t cnt = pos - ps->col_beg[j];
     if (cnt > PRE_NO_LIMIT) return VNTERR_LIMITS_TOO_BIG;
@@ -145,7 +158,12 @@ int pre_load_problem(vntenv *env, vntlp *lp, presolvestate *ps, int nrows, int n
   if (const auto group = pre_get_colgroup_hooks().group) {
     if (int st = group(env, lp, ps, 1, 0, &grouped)) return st;
   }
-  if (grouped == 0)
+  // Columns loaded with their rows in increasing order (as the readers
+  // leave them) are what the rebuild would write, entry for entry and slot
+  // for slot: its work is charged and the copy kept.
+  if (grouped == 0 && ascending)
+    detclock_charge(clock, transpose_work(ncols, nrows, pos, pos));
+  else if (grouped == 0)
     pre_transpose_sparse(ncols, nrows, ps->col_len, ps->row_beg, ps->row_end, ps->col_ind, ps->row_val, -1.0,
                          ps->col_beg, ps->col_end, ps->row_ind, ps->col_val, clock);
   return 0;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "problem/prob_lp.h"
@@ -76,6 +77,29 @@ TEST_F(PreRecord, LoadsRangedRowAsEqualityWithNamedRangeColumn) {
   // Set-up frees an earlier record first.
   ASSERT_EQ(pre_create_presolve(env, lp, 2, 0), 0);
   EXPECT_NE(lp->presolve, nullptr);
+}
+
+// A column of the problem whose rows are out of order (as internal callers
+// may leave it) comes out of the load with its rows in order, the same
+// entries in both copies; columns in order keep the copy they were loaded
+// with.
+TEST_F(PreRecord, ColumnOutOfRowOrderIsRebuiltInOrder) {
+  load_small(false);
+  lpdata *d = lp->lpdata;
+  ASSERT_EQ(d->matcnt[0], 2);
+  const int64_t b = d->matbeg[0];
+  std::swap(d->matind[b], d->matind[b + 1]);  // column 0: rows 2, 0
+  std::swap(d->matval[b], d->matval[b + 1]);
+  ASSERT_EQ(pre_create_presolve(env, lp, 2, 0), 0);
+  const presolvestate *ps = lp->presolve;
+  ASSERT_NE(ps, nullptr);
+  ASSERT_EQ(ps->col_end[0] - ps->col_beg[0], 2);
+  EXPECT_EQ(ps->row_ind[ps->col_beg[0]], 0);
+  EXPECT_EQ(ps->col_val[ps->col_beg[0]], 1.0);
+  EXPECT_EQ(ps->row_ind[ps->col_beg[0] + 1], 2);
+  EXPECT_EQ(ps->col_val[ps->col_beg[0] + 1], -1.0);
+  for (int j = 0; j < ps->ncols; ++j)
+    for (int64_t p = ps->col_beg[j] + 1; p < ps->col_end[j]; ++p) EXPECT_LT(ps->row_ind[p - 1], ps->row_ind[p]);
 }
 
 TEST_F(PreRecord, EmptyProblemGetsArraysOfCapacityOne) {
