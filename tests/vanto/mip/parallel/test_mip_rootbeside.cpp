@@ -80,7 +80,9 @@ std::string without_thread_lines(const std::string &log) {
     const std::string line = log.substr(at, end - at);
     const bool threads = line.rfind("Parallel mode:", 0) == 0 || line.rfind("Sequential b&c", 0) == 0 ||
                          line.rfind("Parallel b&c", 0) == 0 || line.rfind("  Sync time", 0) == 0 ||
-                         line.rfind("  Wait time", 0) == 0;
+                         line.rfind("  Wait time", 0) == 0 ||
+                         // Printed when the machine has fewer processors than threads.
+                         line.find(" threads run on ") != std::string::npos;
     if (!threads) out += line + "\n";
     at = end + 1;
   }
