@@ -662,7 +662,16 @@ int dual_move(crossrun &c, dual_push_work &w, bool *exchanged) {
       }
     }
   }
-  std::sort(reached.begin(), reached.end());
+  // Ascending order: by a sort when few are reached, else by one sweep of
+  // the marks (a dense row of the inverse reaches most variables, and a
+  // sort of them at every move cost more than the products).
+  if (reached.size() * 16 > size_t(c.nv)) {
+    reached.clear();
+    for (int32_t k = 0; k < c.nv; ++k)
+      if (w.seen[size_t(k)]) reached.push_back(k);
+  } else {
+    std::sort(reached.begin(), reached.end());
+  }
   for (const int32_t k : reached) {
     w.seen[size_t(k)] = 0;
     const int st = c.s->varstat[k];
