@@ -94,6 +94,13 @@ inline double dot(const double *x, const double *y, int32_t k) {
   return (s0 + s1) + (s2 + s3);
 }
 
+// Whether a product of n by k and k by c goes to BLAS: its dgemm beats the
+// own loops from a few thousand multiplications on, even for short sides
+// (the own 28-wide kernels serve only when BLAS is absent).
+bool blas_pays(int kflags, int32_t n, int32_t c, int32_t k) {
+  return (kflags & CHOL_KF_BLAS) && n >= 4 && c >= 4 && k >= 4 && uint64_t(n) * uint64_t(c) * uint64_t(k) >= 4096;
+}
+
 bool contiguous(const int32_t *v, int32_t count) { return count <= 0 || v[count - 1] - v[0] == count - 1; }
 
 // Adds a c-wide buffer of rows into T at the row offsets and column positions.
@@ -144,6 +151,22 @@ void rect_small(int32_t n, int32_t c, int32_t k, const double *S, const double *
 void blas_gemm(int32_t rows, int32_t c, int32_t k, const double *S, const double *W, int32_t a, double *C,
                int32_t ldc) {
   cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, c, rows, k, 1.0, W, a, S, k, 1.0, C, ldc);
+}
+
+// Adds the lower part of a strip of b triangle rows from row j (each row of
+// buf holds the sums with the first cols rows) into the packed triangle P at
+// the positions pos.
+void add_strip(int32_t j, int32_t b, int32_t cols, const double *blockbuf, double *P, const int32_t *pos) {
+  for (int32_t l = 0; l < b; ++l) {
+    const int32_t r = j + l;
+    const double *buf = blockbuf + int64_t(cols) * l;
+    double *prow = P + int64_t(pos[r]) * (pos[r] + 1) / 2;
+    if (pos[r] == r) {
+      for (int32_t s = 0; s <= r; ++s) prow[s] += buf[s];
+    } else {
+      for (int32_t s = 0; s <= r; ++s) prow[pos[s]] += buf[s];
+    }
+  }
 }
 
 }  // namespace
@@ -285,7 +308,7 @@ int chol_update_rect(int32_t n, int32_t c, int32_t k, const double *S, const dou
       const double s0 = S[2 * r], s1 = S[2 * r + 1];
       for (int32_t i = 0; i < c; ++i) t[colpos[i]] += s0 * W[int64_t(a) * i] + s1 * W[int64_t(a) * i + 1];
     }
-  } else if (k < 28 || c < 28) {
+  } else if ((k < 28 || c < 28) && !blas_pays(kflags, n, c, k)) {
     rect_small(n, c, k, S, W, T, a, w, rowoff, colpos);
   } else if (kflags & CHOL_KF_BLAS) {
     const bool colscont = contiguous(colpos, c);
@@ -396,16 +419,7 @@ void chol_kernel28_tri(int32_t c, int32_t k, const double *S, const double *W, d
       else
         chol_kernel28(b, cols, kb, scratch, W + l0, blockbuf, kb, a, cols);
     }
-    for (int32_t l = 0; l < b; ++l) {
-      const int32_t r = j + l;
-      const double *buf = blockbuf + int64_t(cols) * l;
-      double *prow = P + int64_t(pos[r]) * (pos[r] + 1) / 2;
-      if (pos[r] == r) {
-        for (int32_t s = 0; s <= r; ++s) prow[s] += buf[s];
-      } else {
-        for (int32_t s = 0; s <= r; ++s) prow[pos[s]] += buf[s];
-      }
-    }
+    add_strip(j, b, cols, blockbuf, P, pos);
   }
   detclock_charge(clock, uint64_t(c) * uint64_t(c) * uint64_t(k) * 2 / 5);
 }
@@ -413,6 +427,20 @@ void chol_kernel28_tri(int32_t c, int32_t k, const double *S, const double *W, d
 void chol_update_diag_block(int32_t c, int32_t k, const double *S, const double *W, int32_t a, double *T,
                             const int32_t *pos, double *scratch, double *blockbuf, int kflags, detclock *clock) {
   if (c <= 0 || k <= 0) return;
+  if (blas_pays(kflags, c, c, k)) {
+    // Strips of 28 rows, each the product with the W rows up to the strip's
+    // end by one dgemm (a quarter more work than the triangle, at the
+    // library's speed), then added into the triangle.
+    for (int32_t j = 0; j < c; j += 28) {
+      const int32_t b = std::min<int32_t>(28, c - j);
+      const int32_t cols = j + b;
+      std::memset(blockbuf, 0, sizeof(double) * size_t(b) * size_t(cols));
+      blas_gemm(b, cols, k, S + int64_t(k) * j, W, a, blockbuf, cols);
+      add_strip(j, b, cols, blockbuf, T, pos);
+    }
+    detclock_charge(clock, uint64_t(c) * uint64_t(c) * uint64_t(k) * 2 / 5);
+    return;
+  }
   if (k >= 56) {
     chol_kernel28_tri(c, k, S, W, T, a, pos, scratch, blockbuf, (kflags & CHOL_KF_PAIR) != 0, clock);
     return;
