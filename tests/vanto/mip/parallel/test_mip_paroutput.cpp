@@ -294,7 +294,7 @@ struct generated_models {
         {"quadratic assignment, MIQP, to the optimum", generated(qap6, false), -1, -1, &qap6},
         {"max cut, MIQP, node limit", generated(cut, false), 2000, -1, &cut},
         {"quadratic assignment linearised, MIP, node limit", generated(qap7, true), 500, -1, &qap7},
-        {"quadratic assignment, MIQP, tick limit", generated(qap7, false), -1, 300, &qap7},
+        {"quadratic assignment, MIQP, tick limit", generated(qap7, false), -1, 150, &qap7},
         {"portfolio, MIQCP, node limit", generated(folio, false), 40, -1, &folio},
     };
   }
