@@ -94,9 +94,11 @@ int chol_build_graph(int kind, const void *source, ordgraph *g, double *total, d
   return status;
 }
 
-int chol_order_trial(vntenv *env, vntenv *printenv, const void *source, int method, int kind, int print,
-                     double starttime, int32_t trial, int32_t *perm, int64_t *nnz, int64_t *bestcost,
-                     int32_t *besttrial, mutexcond *mc) {
+namespace {
+
+int order_trial_counted(vntenv *env, vntenv *printenv, const void *source, int method, int kind, int print,
+                        double starttime, int32_t trial, int32_t *perm, int64_t *nnz, int64_t *bestcost,
+                        int32_t *besttrial, mutexcond *mc) {
   ordgraph g;
   double total = 0.0;
   int status = chol_build_graph(kind, source, &g, &total, env_clock(env));
@@ -138,12 +140,61 @@ int chol_order_trial(vntenv *env, vntenv *printenv, const void *source, int meth
   return status;
 }
 
+}  // namespace
+
+int chol_order_trial(vntenv *env, vntenv *printenv, const void *source, int method, int kind, int print,
+                     double starttime, int32_t trial, int32_t *perm, int64_t *nnz, int64_t *bestcost,
+                     int32_t *besttrial, mutexcond *mc, uint64_t *work) {
+  // The trial counts its work on a clock of its own, which starts at the
+  // caller's count (so that tick limits read the same) and is charged to
+  // the caller's afterwards: the difference is this trial's work alone,
+  // whoever else charges the caller's clock meanwhile. Without a clock of
+  // the caller's (the dummy) the work stays unknown: UINT64_MAX.
+  if (work) *work = UINT64_MAX;
+  detclock *const outer = env_clock(env);
+  detclock *own = detclock_is_dummy(outer) ? nullptr : util_detclock_create(outer);
+  if (own) env->ticks->current = own;
+  const uint64_t startcount = own ? own->count : 0;
+  const int status = order_trial_counted(env, printenv, source, method, kind, print, starttime, trial, perm, nnz,
+                                         bestcost, besttrial, mc);
+  if (own) {
+    env->ticks->current = outer;
+    const uint64_t done = (own->count - startcount) >> (unsigned(own->shift) & 63u);
+    util_detclock_free(&own);
+    detclock_charge(outer, done);
+    if (work) *work = done;
+  }
+  return status;
+}
+
 namespace {
 
 // Unsuccessful trials allowed for a cost ratio: one per 1000, at most 5.
 int64_t trial_allowance(int64_t best, int64_t nnz) {
   const double q = std::trunc(double(best) / double(std::max<int64_t>(nnz, 1)));
   return std::min<int64_t>(5, int64_t(std::trunc(q / 1000.0)));
+}
+
+// Whether a batch of T more nested-dissection trials is worth its work,
+// after `done` of them with `ticks` of work in all left the best cost at
+// `best` (the sum of the squared column counts of the factor).
+//
+// The costs of trials with other seeds spread by about 4.5 % around their
+// mean (netlib qap8, qap12, qap15, pilot, pilot87 and Kennington pds-06
+// over 12 seeds), so after j trials the next one lowers the best by about
+// 2.5 % / j of it (the expected drop of the least of j + 1 normal draws
+// from the least of j). A cost unit of the factor takes about 1/90 of the
+// time of a tick of the ordering (netlib qap15, qap12 and dfl001 on one
+// thread), and the barrier factors about 20 times. The batch runs when the
+// saving so expected over those factorizations exceeds the ticks it
+// charges the caller: on T threads about one trial's, the mean of those
+// done.
+bool more_trials_pay(int64_t best, int64_t done, uint64_t ticks, int32_t T) {
+  if (done <= 0 || ticks == UINT64_MAX) return false;
+  double drop = 0.0;
+  for (int64_t j = done; j < done + T; ++j) drop += 0.025 / double(j);
+  const double saving = double(best) * drop * 20.0 / 90.0;
+  return saving > double(ticks) / double(done);
 }
 
 }  // namespace
@@ -157,6 +208,7 @@ struct ordshared {
   int32_t stop = 0;
   int32_t trials = 0;
   int32_t batches = 0;
+  uint64_t ticks = 0;  // work of the nested-dissection trials done (UINT64_MAX: unknown)
   mutexcond mc;
 };
 
@@ -223,17 +275,22 @@ int chol_order_trial_worker(mtmember *member, ordtrial *t) {
   while (!stop) {
     const int64_t m = trial_allowance(B, t->nnz);
     const int64_t a = (T + m - 1) / T;
+    uint64_t w = 0;
     const int st = chol_order_trial(t->child, t->parent, t->source, 3, t->kind, 0, t->starttime, s, t->perm, nullptr,
-                                    t->bestcost, t->besttrial, t->mc);
+                                    t->bestcost, t->besttrial, t->mc, &w);
     pthread_mutex_lock(&t->mc->mutex);
     charge_parent(t, &last);
     ++t->shared->trials;
+    uint64_t &ticks = t->shared->ticks;
+    ticks = (ticks == UINT64_MAX || w == UINT64_MAX) ? UINT64_MAX : ticks + w;
     counter_barrier(t, T + 2 * r * T);
     // Every trial of the batch is done: all threads see the same best cost
-    // and take the same decision.
+    // and work, and take the same decision (no thread adds to them before
+    // all have passed the second barrier).
     const bool failed = double(*t->bestcost) > 0.9 * double(B);
     if (failed) ++failures;
     if (st != 0 || failures >= a || (r == 0 && failed)) stop = 1;
+    if (!more_trials_pay(*t->bestcost, (r + 1) * T, ticks, int32_t(T))) stop = 1;
     if (st != 0) {
       *t->stop = 1;
       result = st;
@@ -326,7 +383,7 @@ int chol_choose_ordering_kind(vntenv *env, int kind, const void *source, int32_t
   ordshared sh;
   const bool display = bp->BARDISPLAY > 0 && !quiet;
   int status = chol_order_trial(env, env, source, order == 0 ? 1 : order, kind, !quiet, start, 0, perm, &sh.nnz,
-                                &sh.bestcost, &sh.besttrial, nullptr);
+                                &sh.bestcost, &sh.besttrial, nullptr, nullptr);
   if (stats) stats->trials = 1;
   if (order == 0 && status == 0) {
     const int64_t first = sh.bestcost;
@@ -356,11 +413,13 @@ int chol_choose_ordering_kind(vntenv *env, int kind, const void *source, int32_t
       if (pst == ERR_MT_THREAD_COUNT) {
         // One thread (or a team too busy for T): trials in sequence.
         int64_t failures = 0;
+        uint64_t ndticks = 0;
         for (int32_t k = 1;; ++k) {
           const int64_t B = sh.bestcost;
           const int64_t a = trial_allowance(B, N);
+          uint64_t w = 0;
           const int st = chol_order_trial(env, env, source, 3, kind, 0, start, k, perm, nullptr, &sh.bestcost,
-                                          &sh.besttrial, nullptr);
+                                          &sh.besttrial, nullptr, &w);
           env_charge(env, 1);
           if (stats) {
             stats->threads = 1;
@@ -371,6 +430,8 @@ int chol_choose_ordering_kind(vntenv *env, int kind, const void *source, int32_t
           const bool failed = double(sh.bestcost) > 0.9 * double(B);
           if (failed) ++failures;
           if (failures >= a || (k == 1 && failed)) break;
+          ndticks = w == UINT64_MAX ? UINT64_MAX : ndticks + w;
+          if (!more_trials_pay(sh.bestcost, k, ndticks, 1)) break;
         }
       }
       if (shown && display)

@@ -110,10 +110,12 @@ void chol_free_graph(ordgraph *g);
 
 // One ordering trial on the matrix of the given kind (the trial number
 // seeds nested dissection); keeps its permutation in `perm` when its cost
-// beats (best cost, best trial), under the mutex when one is given.
+// beats (best cost, best trial), under the mutex when one is given. *work
+// (when not null) receives the ticks the trial charged, UINT64_MAX when
+// the environment counts none.
 int chol_order_trial(vntenv *env, vntenv *printenv, const void *source, int method, int kind, int print,
                      double starttime, int32_t trial, int32_t *perm, int64_t *nnz, int64_t *bestcost,
-                     int32_t *besttrial, mutexcond *mc);
+                     int32_t *besttrial, mutexcond *mc, uint64_t *work);
 // The job of one trial thread: batches of nested-dissection trials, held
 // in step with the other threads by two counter barriers per batch.
 int chol_order_trial_worker(mtmember *member, ordtrial *t);
@@ -130,7 +132,9 @@ struct ordstats {
 // The choice for a matrix of the given kind: the ordering of BARORDER, and
 // in automatic mode minimum degree kept when its cost is at most 500 times
 // the nonzeros of the lower triangle, else nested-dissection trials while
-// they improve by 10 %. stats may be null. quiet: no messages.
+// they improve by 10 % and the saving another batch is expected to bring to
+// the factorizations exceeds its work in ticks. stats may be null. quiet:
+// no messages.
 int chol_choose_ordering_kind(vntenv *env, int kind, const void *source, int32_t n, int32_t *perm, ordstats *stats,
                               int quiet = 0);
 

@@ -1,12 +1,15 @@
 // The automatic ordering choice: minimum degree kept for cheap factors,
 // nested-dissection trials for expensive ones (one batch when the cost
-// ratio allows no failure), the same choice on one or two trial threads,
-// and a team too small for the trial threads asked for.
+// ratio allows no failure, no more when their work outweighs the saving
+// expected), the work a trial counts, the same choice on one or two trial
+// threads, and a team too small for the trial threads asked for.
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "bar_testutil.h"
+#include "barrier/bar_dense.h"
+#include "base/env.h"
 #include "base/mt/thr.h"
 #include "chol_testutil.h"
 #include "cholesky/chol_order.h"
@@ -25,6 +28,17 @@ edge_list grid3(int a, int b, int c) {
         if (j + 1 < b) e.push_back({id(i, j, k), id(i, j + 1, k)});
         if (k + 1 < c) e.push_back({id(i, j, k), id(i, j, k + 1)});
       }
+  return e;
+}
+
+// A grid of a^d points, each joined to its neighbours along every axis.
+edge_list grid_cube(int a, int d) {
+  edge_list e;
+  int n = 1;
+  for (int k = 0; k < d; ++k) n *= a;
+  for (int v = 0; v < n; ++v)
+    for (int k = 0, stride = 1; k < d; ++k, stride *= a)
+      if ((v / stride) % a + 1 < a) e.push_back({v, v + stride});
   return e;
 }
 
@@ -49,13 +63,39 @@ class CholOrderTrials : public BarEnv {
     return c;
   }
   choice choose(const test_qpattern &q, int order, int trialthreads) { return choose(env, q, order, trialthreads); }
+  // The automatic choice for A·A' of a netlib model on one trial thread
+  // (status -2 when the data are absent).
+  choice choose_netlib(const std::string &name, int64_t *nnz) {
+    choice c;
+    c.status = -2;
+    vntlp *lp = netlib(name);
+    if (!lp) return c;
+    barwork *w = work_of(lp);
+    EXPECT_EQ(bar_rowcopy_create(w), 0);
+    bar_rowcopy_fill(w->view, env_clock(env));
+    EXPECT_EQ(bar_dense_find(env, w), 0);
+    cholview cv;
+    bar_chol_view(w, &cv);
+    EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_BARORDER, 0), 0);
+    env->bar->ORDER_TRIAL_THREADS = 1;
+    c.perm.assign(size_t(cv.nrows), -1);
+    c.status = chol_choose_ordering_kind(env, CHOL_KIND_NORMAL, &cv, cv.nrows, c.perm.data(), &c.stats, 1);
+    int64_t best = INT64_MAX;
+    int32_t bt = CHOL_SCORE_CAP;
+    std::vector<int32_t> perm(size_t(cv.nrows));
+    EXPECT_EQ(chol_order_trial(env, env, &cv, 1, CHOL_KIND_NORMAL, 0, 1e75, 0, perm.data(), nnz, &best, &bt, nullptr,
+                               nullptr),
+              0);
+    bar_work_free(&w, nullptr);
+    return c;
+  }
   // The cost of one nested-dissection trial with the given seed.
   int64_t trial_cost(const test_qpattern &q, int32_t seed) {
     std::vector<int32_t> perm(size_t(q.q.n));
     int64_t best = INT64_MAX;
     int32_t bt = CHOL_SCORE_CAP;
     EXPECT_EQ(chol_order_trial(env, env, &q.q, 3, CHOL_KIND_Q, 0, 1e75, seed, perm.data(), nullptr, &best, &bt,
-                               nullptr),
+                               nullptr, nullptr),
               0);
     return best;
   }
@@ -77,7 +117,7 @@ TEST_F(CholOrderTrials, CheapFactorsKeepMinimumDegree) {
 }
 
 TEST_F(CholOrderTrials, FixedOrderingsRunOnceWithoutAChoiceLine) {
-  // A 16^3 grid, where the automatic mode would run several trials.
+  // A 16^3 grid, where the automatic mode would try nested dissection.
   test_qpattern q(4096, grid3(16, 16, 16));
   const char *const names[] = {"", "approximate-min-degree", "approximate-min-fill", "nested dissection"};
   for (int order : {1, 2, 3}) {
@@ -117,49 +157,78 @@ TEST_F(CholOrderTrials, RatioBelowAThousandRunsOneTrialOrOneBatch) {
   EXPECT_EQ(two.stats.besttrial, c2 < c1 ? 2 : 1);
 }
 
-TEST_F(CholOrderTrials, TwoTrialThreadsChooseAsOneWouldOnTheSameTrials) {
-  // A 16^3 grid: cost ratio in the thousands, several batches.
+TEST_F(CholOrderTrials, TrialsStopWhenTheirWorkOutweighsTheExpectedSaving) {
+  // Models whose factor costs a few thousand times the nonzeros of A·A'
+  // (so that unsuccessful trials would be allowed), where one trial's work
+  // exceeds what another seed is expected to save over the factorizations:
+  // minimum degree and one nested-dissection trial, which wins.
+  for (const char *name : {"qap12", "dfl001"}) {
+    SCOPED_TRACE(name);
+    int64_t nnz = 0;
+    const choice c = choose_netlib(name, &nnz);
+    if (c.status == -2) GTEST_SKIP() << "netlib data not found (set VANTO_DATA_DIR)";
+    ASSERT_EQ(c.status, 0);
+    ASSERT_GE(c.stats.cost / nnz, 2000);
+    EXPECT_EQ(c.stats.trials, 2);
+    EXPECT_EQ(c.stats.besttrial, 1);
+  }
+}
+
+TEST_F(CholOrderTrials, TrialWorkIsWhatItCharges) {
   test_qpattern q(4096, grid3(16, 16, 16));
+  std::vector<int32_t> perm(4096);
+  uint64_t work[2] = {0, 0};
+  for (uint64_t &w : work) {
+    int64_t best = INT64_MAX;
+    int32_t bt = CHOL_SCORE_CAP;
+    const uint64_t before = env_clock(env)->count;
+    ASSERT_EQ(chol_order_trial(env, env, &q.q, 3, CHOL_KIND_Q, 0, 1e75, 1, perm.data(), nullptr, &best, &bt, nullptr,
+                               &w),
+              0);
+    EXPECT_EQ(env_clock(env)->count - before, w);
+  }
+  EXPECT_GT(work[0], 0u);
+  EXPECT_EQ(work[0], work[1]);
+}
+
+TEST_F(CholOrderTrials, TwoTrialThreadsChooseAsOneWouldOnTheSameTrials) {
+  // A 12^4 grid: a factor dear enough beside a trial's work for several
+  // trials, and several batches on two threads.
+  test_qpattern q(20736, grid_cube(12, 4));
   const choice serial = choose(q, 0, 1);
   ASSERT_EQ(serial.status, 0);
   EXPECT_GT(serial.stats.trials, 2);
   EXPECT_NE(serial.stats.besttrial, 0);
   EXPECT_NE(serial.log.find(kNdLine), std::string::npos);
-  // Serial: the best of seeds 1 .. trials - 1.
-  int64_t best = INT64_MAX;
-  int32_t bt = 0;
-  for (int32_t s = 1; s < serial.stats.trials; ++s) {
-    const int64_t c = trial_cost(q, s);
-    if (c < best) {
-      best = c;
-      bt = s;
-    }
-  }
-  EXPECT_EQ(serial.stats.cost, best);
-  EXPECT_EQ(serial.stats.besttrial, bt);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 2), 0);
   choice two[2];
   for (choice &c : two) ASSERT_EQ(on_team(2, [&](vntenv *e) { c = choose(e, q, 0, 2); }), 0);
   for (const choice &c : two) {
     ASSERT_EQ(c.status, 0);
     EXPECT_EQ(c.stats.threads, 2);
+    EXPECT_GT(c.stats.batches, 1);
     EXPECT_EQ(c.stats.trials, 1 + 2 * c.stats.batches);
     EXPECT_NE(c.log.find(kNdLine), std::string::npos);
   }
-  // Repeatable, and the choice is the one the serial rule makes on the same
-  // seeds: the lowest cost, the lowest seed among equals.
+  // Repeatable.
   EXPECT_EQ(two[0].perm, two[1].perm);
   EXPECT_EQ(two[0].stats.besttrial, two[1].stats.besttrial);
-  best = INT64_MAX;
-  for (int32_t s = 1; s < two[0].stats.trials; ++s) {
-    const int64_t c = trial_cost(q, s);
-    if (c < best) {
-      best = c;
-      bt = s;
-    }
+  // Both take the best of the seeds they ran, 1 .. trials - 1: the lowest
+  // cost, the lowest seed among equals.
+  std::vector<int64_t> cost(size_t(std::max(serial.stats.trials, two[0].stats.trials)));
+  for (int32_t s = 1; s < int32_t(cost.size()); ++s) cost[size_t(s)] = trial_cost(q, s);
+  const choice *const chosen[] = {&serial, &two[0]};
+  for (const choice *c : chosen) {
+    int64_t best = INT64_MAX;
+    int32_t bt = 0;
+    for (int32_t s = 1; s < c->stats.trials; ++s)
+      if (cost[size_t(s)] < best) {
+        best = cost[size_t(s)];
+        bt = s;
+      }
+    EXPECT_EQ(c->stats.cost, best);
+    EXPECT_EQ(c->stats.besttrial, bt);
   }
-  EXPECT_EQ(two[0].stats.cost, best);
-  EXPECT_EQ(two[0].stats.besttrial, bt);
 }
 
 TEST_F(CholOrderTrials, TeamSmallerThanTheTrialThreadsRunsThemInSequence) {
