@@ -176,14 +176,20 @@ double chol_nd_fm_pass(vntenv *env, int32_t nv, int64_t f, int32_t *const *list,
     ws->inbucket[0][v] = ws->inbucket[1][v] = 0;
     W[label[v]] += weight[v];
     if (label[v] == 2) {
-      int64_t N[2] = {0, 0};
+      // The neighbours' weights by side, summed in two registers without a
+      // branch (an indexed sum in memory waits on the store of the step
+      // before).
+      int64_t N0 = 0, N1 = 0;
+      const int32_t *const adj = list[v];
       for (int32_t e = 0; e < count[v]; ++e) {
-        const int32_t u = list[v][e];
-        if (label[u] < 2) N[label[u]] += weight[u];
+        const int32_t l = label[adj[e]];
+        const int64_t w = weight[adj[e]];
+        N0 += w * int64_t(l == 0);
+        N1 += w * int64_t(l == 1);
       }
       ticks += uint64_t(count[v]);
-      ws->cost[0][v] = int32_t(N[1] - weight[v]);
-      ws->cost[1][v] = int32_t(N[0] - weight[v]);
+      ws->cost[0][v] = int32_t(N1 - weight[v]);
+      ws->cost[1][v] = int32_t(N0 - weight[v]);
       bucket_put(ws, 0, v);
       bucket_put(ws, 1, v);
     } else {
