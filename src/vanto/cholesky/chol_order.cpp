@@ -183,17 +183,17 @@ int64_t trial_allowance(int64_t best, int64_t nnz) {
 // mean (netlib qap8, qap12, qap15, pilot, pilot87 and Kennington pds-06
 // over 12 seeds), so after j trials the next one lowers the best by about
 // 2.5 % / j of it (the expected drop of the least of j + 1 normal draws
-// from the least of j). A cost unit of the factor takes about 1/90 of the
-// time of a tick of the ordering (netlib qap15, qap12 and dfl001 on one
-// thread), and the barrier factors about 20 times. The batch runs when the
-// saving so expected over those factorizations exceeds the ticks it
-// charges the caller: on T threads about one trial's, the mean of those
-// done.
+// from the least of j). A cost unit of the factor takes about 1/80 of the
+// time of a tick of the ordering (1/72 on netlib qap15 and qap12, 1/109 on
+// dfl001, one thread), and the barrier factors about 20 times. The batch
+// runs when the saving so expected over those factorizations exceeds the
+// ticks it charges the caller: on T threads about one trial's, the mean of
+// those done.
 bool more_trials_pay(int64_t best, int64_t done, uint64_t ticks, int32_t T) {
   if (done <= 0 || ticks == UINT64_MAX) return false;
   double drop = 0.0;
   for (int64_t j = done; j < done + T; ++j) drop += 0.025 / double(j);
-  const double saving = double(best) * drop * 20.0 / 90.0;
+  const double saving = double(best) * drop * 20.0 / 80.0;
   return saving > double(ticks) / double(done);
 }
 
