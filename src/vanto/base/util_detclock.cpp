@@ -57,6 +57,7 @@ detclock *util_detclock_create(const detclock *tmpl) {
   if (tmpl) {
     c->count = tmpl->count;
     c->shift = tmpl->shift;
+    c->surcharge = tmpl->surcharge;
   }
   return c;
 }

@@ -14,6 +14,10 @@ struct alignas(128) detclock {
   // that reaches `waitmark` (0: nobody waits) wakes it.
   uint64_t waitmark = 0;
   uint32_t wakes = 0;
+  // Above 0: every charge also adds its increment shifted right by this
+  // much (2: a quarter more), for work whose ticks run slow against the
+  // clocks it meets at the deterministic exchanges.
+  int32_t surcharge = 0;
 };
 
 constexpr uint64_t DETCLOCK_UNIT = uint64_t(1) << 20;  // ticks per time unit
@@ -50,12 +54,14 @@ inline void detclock_count_moved(detclock *c, uint64_t now) {
   if (mark != 0 && now >= mark) detclock_wake(c);
 }
 
-// Charges w units of work to a clock: adds w << (shift mod 64). Counts of
+// Charges w units of work to a clock: adds w << (shift mod 64), and that
+// shifted right by the surcharge when the clock has one. Counts of
 // team members are read by other threads that wait for their turn, so the
 // addition is one atomic step (and wakes them when it reaches their mark).
 inline void detclock_charge(detclock *c, uint64_t w) {
   if (!c) return;
-  const uint64_t inc = w << (unsigned(c->shift) & 63u);
+  uint64_t inc = w << (unsigned(c->shift) & 63u);
+  if (c->surcharge > 0) inc += inc >> (unsigned(c->surcharge) & 63u);
   detclock_count_moved(c, std::atomic_ref<uint64_t>(c->count).fetch_add(inc, std::memory_order_seq_cst) + inc);
 }
 // Sets the count (a change other threads may wait for).

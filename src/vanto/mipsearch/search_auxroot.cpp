@@ -49,6 +49,9 @@ namespace {
 // processing has it).
 constexpr double kAuxSosZero = 1e-9;
 
+// The surcharge of the task's clock (see detclock): a quarter more.
+constexpr int32_t kAuxClockSurcharge = 2;
+
 // The team whose ordered lock serialises the exchanges: the main thread's.
 mtteam *team_of(const vntenv *env) {
   const auto *m = static_cast<const mtmember *>(env->member);
@@ -301,6 +304,14 @@ mipauxrootrec *mip_auxroot_start(vntenv *env, vntlp *lp, mipstate *state, mipsea
 
 int mip_auxroot_task(vntenv *env, void *data) {
   auto *t = static_cast<mipauxtask *>(data);
+  // The task's ticks run at about 0.7 of the main thread's per second of
+  // wall time (nw04, air03), and the main thread's exchanges in the cut
+  // loop, which come in tick order, waited for the task's clock to reach
+  // its own (nw04 0.20 s of its 0.58 s parallel phase on four threads).
+  // Counting the task's work a quarter more brings the clocks closer (nw04
+  // 0.09 s); twice over (a shift step) made its incumbents reach the small
+  // roots too early (fixnet6, rentacar slower).
+  if (detclock *clock = env_clock(env); clock && !detclock_is_dummy(clock)) clock->surcharge = kAuxClockSurcharge;
   vntlp *c = t->clone;
   mipstate *s = c->mip->state;
   mipsearchctx *ctx = c->mip->searchctx;

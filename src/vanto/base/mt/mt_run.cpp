@@ -43,6 +43,7 @@ void start_member(mtteam *t, mtmember *m, uint64_t h) {
   pool_lock(t->pool);
   mt_count_set(m->inuse, h + 1);
   m->inuse->shift = t->shift;
+  m->inuse->surcharge = 0;
   t->pool->epoch++;
   pool_unlock(t->pool);
 }
@@ -92,6 +93,7 @@ int mt_run_root(mtjob job, uint32_t n, uint32_t flags, uint64_t user) {
   pool_lock(team.pool);
   mt_count_set(m->inuse, 0);
   m->inuse->shift = team.shift;
+  m->inuse->surcharge = 0;
   team.pool->epoch++;
   pool_unlock(team.pool);
   team.waiter = m;
