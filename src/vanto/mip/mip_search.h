@@ -76,6 +76,14 @@ struct mipnodebatch {
   int64_t diveendcap;
 };
 
+// The most ticks a deterministic pass of a parallel search budgets (about
+// half a second of node processing here): an incumbent a worker finds
+// reaches the others only at the end of the pass. With nodes of 1.7e8
+// ticks each (mod011, node cut rounds) the budget of its average nodes grew
+// to 3e9 ticks a pass, and the other workers searched on under the old
+// cutoff for that long after the optimum was found.
+constexpr uint64_t MIP_PASS_TICK_CAP = 700000000;
+
 // Per-slot snapshot taken when a node becomes current.
 struct mipslotsnap {
   int32_t niinf;

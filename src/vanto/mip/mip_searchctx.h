@@ -177,6 +177,10 @@ struct mipsearchctx {
   // mip_rootsync.h), owned by the root phase; null while none run. The
   // root cut loop exchanges through it at the end of every round.
   mipauxroot *auxroot;
+  // The node cut passes this context ran with new families (calls and
+  // their ticks): a worker of a parallel search reads their average cost.
+  int64_t nodecut_calls;
+  uint64_t nodecut_ticks;
 };
 
 // The row keys a layout keeps for the LP they were computed of (see

@@ -103,6 +103,10 @@ struct bcworker {
   // section (a turn or the run mutex held).
   mipworkerprofile prof{};
   double mark = 0.0;
+  // The node cut counts of the main context the worker's context took
+  // at its last refresh (see take_node_cut_counts).
+  int64_t cutcalls0 = 0;
+  uint64_t cutticks0 = 0;
 };
 
 struct bcshared {
@@ -188,14 +192,6 @@ int64_t node_room(const bcshared *sh) {
   return L - (sh->main->nodes - sh->mainctx->nodes_at_start);
 }
 
-// The most ticks a deterministic pass budgets (about half a second of
-// node processing here): an incumbent a worker finds reaches the others
-// only at the end of the pass. With nodes of 1.7e8 ticks each (mod011, node
-// cut rounds) the budget of its average nodes grew to 3e9 ticks a pass, and
-// the other workers searched on under the old cutoff for that long after
-// the optimum was found.
-constexpr uint64_t kPassTickCap = 700000000;
-
 // The batch of one pass: the take count, node cap and tick budget of the
 // deterministic rule, computed from the main state only. `reserved` nodes of
 // the node limit are held by batches of other workers still running
@@ -214,7 +210,7 @@ mipnodebatch batch_limits(const bcshared *sh, int64_t opentotal, int64_t empty, 
     const uint64_t avg = N > 0 ? sh->proctickstotal / uint64_t(N) : 0;
     uint64_t budget = uint64_t(k) * (avg > 0 ? avg : 1);
     if (N > 10 * int64_t(n) && budget < (uint64_t{1} << 62)) budget += 1000000;
-    if (sh->det) budget = std::min(budget, kPassTickCap);
+    if (sh->det) budget = std::min(budget, MIP_PASS_TICK_CAP);
     b.tickbudget = budget;
     // Opportunistic batches end after their take count of nodes. A
     // deterministic batch runs to its tick budget (its node cap is only the
@@ -341,6 +337,24 @@ int release_held(bcworker *wk, mipworkctx *w, int status) {
   w->loaded = 0;
   wk->node = cur;
   return status;
+}
+
+// The node cut passes of all workers so far (calls with new families and
+// their ticks) reach the worker's context at its refresh, and what it ran
+// since goes back to the main context at its merge, both in turn or under
+// the run mutex: a worker judges the cost of its node cut passes by the
+// whole search's, from its first node on.
+void take_node_cut_counts(bcworker *wk) {
+  mipsearchctx *c = wk->wmip->searchctx;
+  wk->cutcalls0 = c->nodecut_calls = wk->sh->mainctx->nodecut_calls;
+  wk->cutticks0 = c->nodecut_ticks = wk->sh->mainctx->nodecut_ticks;
+}
+void give_node_cut_counts(bcworker *wk) {
+  const mipsearchctx *c = wk->wmip->searchctx;
+  wk->sh->mainctx->nodecut_calls += c->nodecut_calls - wk->cutcalls0;
+  wk->sh->mainctx->nodecut_ticks += c->nodecut_ticks - wk->cutticks0;
+  wk->cutcalls0 = c->nodecut_calls;
+  wk->cutticks0 = c->nodecut_ticks;
 }
 
 // The cut exchange with the main state, in turn (deterministic) or under
@@ -527,6 +541,7 @@ void det_loop(bcworker *wk) {
     mip_stats_refresh(sh->main->stats, wk->stats);
     if (!stop) {
       keep_status(&status, mip_state_refresh(wk->wenv, wk->wlp, sh->main, wk->wstate, wctx, 1));
+      take_node_cut_counts(wk);
       if (has_incumbent(wk->wstate) && wk->wenv->mip->KEEP_CUTOFF_NODES == 0)
         mip_nodeslots_prune(wk->wenv, &w.held, wk->wstate, mip_state_cutoff(wk->wstate));
       if (i == 0) {
@@ -608,6 +623,7 @@ void det_loop(bcworker *wk) {
     mip_stats_merge(sh->main->stats, wk->stats);
     mip_state_delta(wk->wenv, sh->main, wk->wstate, wctx);
     keep_status(&status, mip_state_merge(wk->wenv, sh->lp, sh->main, wk->wstate, wctx, 1));
+    give_node_cut_counts(wk);
     keep_status(&status, move_all_to_main(wk));
     keep_status(&status, sync_cuts(wk));
     if (log) keep_status(&status, mip_nodelog_worker_done(wk->wenv, log, wk->wstate, wk->wnodelp, wctx));
@@ -667,6 +683,7 @@ void opp_loop(bcworker *wk) {
     mipnodebatch b{};
     lock_run(sh, wk);
     keep_status(&status, mip_state_refresh(wk->wenv, wk->wlp, sh->main, wk->wstate, wctx, 1));
+    take_node_cut_counts(wk);
     keep_status(&status, sync_cuts(wk));
     follow_incumbent(wk);
     if (has_incumbent(wk->wstate) && wk->wenv->mip->KEEP_CUTOFF_NODES == 0)
@@ -722,6 +739,7 @@ void opp_loop(bcworker *wk) {
     sh->inflight -= reserved;
     mip_state_delta(wk->wenv, sh->main, wk->wstate, wctx);
     keep_status(&status, mip_state_merge(wk->wenv, sh->lp, sh->main, wk->wstate, wctx, 1));
+    give_node_cut_counts(wk);
     follow_incumbent(wk);
     const bool gave = !mip_tree_is_empty(mip_state_tree(wk->wstate));
     keep_status(&status, move_all_to_main(wk));

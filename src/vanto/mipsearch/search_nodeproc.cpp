@@ -915,6 +915,23 @@ int solve_node(vntenv *env, mipworkctx *w, nodepass *p) {
   return 0;
 }
 
+// On several workers a node at depth 2 or more gets no new cut families
+// once the node cut passes that had them cost more than an eighth of a
+// deterministic pass's tick cap on average (the whole search's passes as
+// the worker's context took them at its last refresh, and its own since;
+// search_bcpar.cpp). A pass then holds only one to four such nodes a
+// worker, so the cuts one worker's dive finds reach the others only after
+// they have separated much the same cuts again below their own nodes: on
+// mod011 one thread's second dive inherits the first dive's 193 cut rows
+// and adds 0 to 16 a node, while on four threads the dives run side by
+// side and each adds 58 to 81 cut rows a node, at 0.5e9 to 1.3e9 ticks a
+// node. The cuts of the pool, of the user and of the callback still reach
+// such a node (cut_node_passes).
+bool dear_node_cuts(const mipsearchctx *ctx, const mipnode *node) {
+  if (ctx->nthreads <= 1 || node->depth < 2 || ctx->nodecut_calls == 0) return false;
+  return ctx->nodecut_ticks / uint64_t(ctx->nodecut_calls) > MIP_PASS_TICK_CAP / 8;
+}
+
 // A fractional node LP tightened: reduced-cost fixing, tangent cuts of the
 // quadratic constraints the node LP leaves to the outer approximation, and
 // the cut passes.
@@ -950,11 +967,18 @@ int tighten_node_lp(vntenv *env, mipworkctx *w, nodepass *p) {
   // families.
   if (outcome == MIP_OUT_FRACTIONAL) {
     const double best = state->bestbd ? mip_bestbound_min(state->bestbd) : z;
-    const int near = z - best <= 0.02 * std::max(1.0, std::fabs(best)) ? 1 : 0;
+    int near = z - best <= 0.02 * std::max(1.0, std::fabs(best)) ? 1 : 0;
+    if (near && dear_node_cuts(ctx, node)) near = 0;
     int found = 0;
+    detclock *clock = env_clock(env);
+    const uint64_t t0 = clock ? clock->count : 0;
     {
       part_clock pc(env, &state->lpclock.cutseconds, &state->lpclock.cutticks);
       st = cut_node_passes(env, lp, nodelp, node, near, &z, &outcome, &found);
+    }
+    if (near && clock) {
+      ctx->nodecut_calls++;
+      ctx->nodecut_ticks += clock->count - t0;
     }
     if (st) return st;
     if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
