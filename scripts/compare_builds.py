@@ -11,7 +11,8 @@ that only restructures code must leave every line equal.
 BEFORE and AFTER are build directories (or any folder holding
 vanto_solve_model and the libvanto shared library it loads). The runs:
   netlib   every model of the netlib set of optimal.tsv, with the dual and
-           the primal simplex, presolve on and off (one thread);
+           the primal simplex (or the methods --methods names), presolve on
+           and off (one thread);
   miplib   every model of the miplib set, at THREADS 1 and 4 in the
            deterministic parallel mode, each capped by a node limit (and
            optionally a deterministic tick limit), never by a wall clock.
@@ -22,6 +23,8 @@ Options:
   --nodes N       node limit of each MIP run (default 300)
   --ticks T       deterministic tick limit of each MIP run (default: none)
   --itlim N       simplex iteration limit of each LP run (default 20000, 0 none)
+  --methods LIST  comma-separated LP methods: dual, primal, barrier (with
+                  its crossover; default dual,primal)
   --jobs J        runs at a time (default 4; a 4-thread MIP run counts once)
   --timeout S     wall-clock guard per run in seconds (default 900): a run
                   that exceeds it is reported as failed, never compared
@@ -110,7 +113,10 @@ def library_dirs(build):
     return dirs
 
 
-def cases(data, sets, only, nodes, ticks, itlim):
+LP_METHODS = {'dual': 2, 'primal': 1, 'barrier': 4}
+
+
+def cases(data, sets, only, nodes, ticks, itlim, methods):
     out = []
     with open(os.path.join(data, 'optimal.tsv')) as f:
         rows = list(csv.DictReader(f, delimiter='\t'))
@@ -129,7 +135,8 @@ def cases(data, sets, only, nodes, ticks, itlim):
                     params.append('VNT_PARAM_DETTILIM=%s' % ticks)
                 out.append(('%s threads=%d' % (name, threads), path, params))
         else:
-            for method, code in (('dual', 2), ('primal', 1)):
+            for method in methods:
+                code = LP_METHODS[method]
                 for pre in (1, 0):
                     params = ['VNT_PARAM_THREADS=1', 'VNT_PARAM_LPMETHOD=%d' % code, 'VNT_PARAM_PREIND=%d' % pre]
                     if itlim:
@@ -192,6 +199,7 @@ def main():
     ap.add_argument('--nodes', type=int, default=300)
     ap.add_argument('--ticks', default=None)
     ap.add_argument('--itlim', type=int, default=20000)
+    ap.add_argument('--methods', default='dual,primal')
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('--timeout', type=int, default=900)
     ap.add_argument('--keep', default=None)
@@ -211,7 +219,12 @@ def main():
     if not os.path.exists(os.path.join(args.data, 'optimal.tsv')):
         print('%s: no optimal.tsv (give --data)' % args.data, file=sys.stderr)
         return 2
-    todo = cases(args.data, set(args.sets.split(',')), set(args.only), args.nodes, args.ticks, args.itlim)
+    methods = args.methods.split(',')
+    unknown = [x for x in methods if x not in LP_METHODS]
+    if unknown:
+        print('unknown LP method %s (dual, primal or barrier)' % ', '.join(unknown), file=sys.stderr)
+        return 2
+    todo = cases(args.data, set(args.sets.split(',')), set(args.only), args.nodes, args.ticks, args.itlim, methods)
     if not todo:
         print('no models found for sets %s in %s' % (args.sets, args.data), file=sys.stderr)
         return 2
