@@ -607,6 +607,7 @@ struct dual_push_work {
         seen(alpha.size(), 0),
         rhoind(rho.size()),
         rhoval(rho.size()) {
+    reached.reserve(alpha.size());
     packedvec a;
     for (int k = 0; k < c.nv; ++k) {
       spx_get_column(c.lp, k, &a);

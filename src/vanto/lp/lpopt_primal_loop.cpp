@@ -333,6 +333,14 @@ int refactor(primalrun &r) {
   return after_factor(r);
 }
 
+// What refactor does after the factorization, for a basis whose fresh
+// factor is still the current one.
+int after_same_factor(primalrun &r) {
+  spx_refresh_marked_columns(r.lp, r.clock);
+  spx_solve_basic_values(r.lp, r.s->xbasic, r.clock);
+  return after_factor(r);
+}
+
 // Drops candidate q until the next factorization: rejected class, price
 // excluded, the pricing told.
 void reject(primalrun &r, int q) {
@@ -1316,9 +1324,12 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       bulk_phase = r.phase;
       if (lpopt_bulk_applies(env, r.lp)) {
         r.s->itcnt = r.itcnt;
-        if (int st = lpopt_primal_bulk_pivot(env, r.lp, &blog)) return st;
+        int64_t moved = 0;
+        if (int st = lpopt_primal_bulk_pivot(env, r.lp, &blog, &moved)) return st;
         r.itcnt = r.s->itcnt;
-        if (int st = refactor(r)) return st;
+        // A pass that moved nothing on a fresh factor leaves that factor the
+        // one of the basis: factoring it again would give the same.
+        if (int st = moved == 0 && r.fresh ? after_same_factor(r) : refactor(r)) return st;
         if (int st = start_weights(r)) return st;
         continue;
       }

@@ -230,11 +230,13 @@ int lpopt_primal_bulk_pass(vntenv *env, vntlp *lp, bulk_log *log, bulk_pass_info
   return 0;
 }
 
-int lpopt_primal_bulk_pivot(vntenv *env, vntlp *lp, bulk_log *log) {
+int lpopt_primal_bulk_pivot(vntenv *env, vntlp *lp, bulk_log *log, int64_t *pivots) {
+  if (pivots) *pivots = 0;
   if (!lpopt_bulk_applies(env, lp)) return 0;
   bulk_pass_info info;
   do {
     if (int st = lpopt_primal_bulk_pass(env, lp, log, &info)) return st;
+    if (pivots) *pivots += info.pivots;
   } while (info.repeat);
   return 0;
 }

@@ -54,5 +54,6 @@ void spx_flip_value_changes(int k, int32_t *list, const int32_t *status, const d
 // in the basis head and no refactorization.
 int lpopt_primal_bulk_pass(vntenv *env, vntlp *lp, bulk_log *log, bulk_pass_info *info);
 // The driver: nothing unless the size condition holds; else passes while a
-// pass asks for another. 0 or the first failing status.
-int lpopt_primal_bulk_pivot(vntenv *env, vntlp *lp, bulk_log *log);
+// pass asks for another. 0 or the first failing status; *pivots (when not
+// null) gets the moves of all passes.
+int lpopt_primal_bulk_pivot(vntenv *env, vntlp *lp, bulk_log *log, int64_t *pivots = nullptr);
