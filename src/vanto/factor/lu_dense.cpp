@@ -62,6 +62,144 @@ template <class V, class P> bool grow_exact(lu_kernel<V, P> *k, lu_lpview *lp, P
   return true;
 }
 
+// Steps a block of the extended-precision elimination takes together.
+constexpr int DENSE_BLOCK = 4;
+
+// Whether the elimination keeps an L entry of this value (a NaN counts).
+template <class V> inline bool kept(V v) { return v != V(0) || v != v; }
+
+// The elimination of step 6 in blocks of DENSE_BLOCK steps, with the
+// values the plain loop gives. The columns stay where they are: place q is
+// array column perm[q]. The rows of a block take its steps one after the
+// other as the plain loop does; a later row gets the value of a block
+// step's pivot column through the block's earlier steps when that step
+// takes it, and after the block all the block's updates in one pass, each
+// entry still updated step after step in the same order of operations (an
+// x87 value is 80 bits in a register as in memory). One load and store of
+// an entry per block instead of per step is what makes it faster.
+// mult holds DENSE_BLOCK * n values, cols n columns. Returns the status.
+template <class V, class P>
+int eliminate_blocked(lu_kernel<V, P> *k, V *D, int64_t n, double tol, int *perm, V *mult, int *cols, uint64_t *ticks) {
+  lufactor<V, P> *f = k->f;
+  const int npiv = k->npiv;
+  int *lcount = f->row_pivot_step;
+  int status = 0;
+  for (int64_t l0 = 0; l0 < n; l0 += DENSE_BLOCK) {
+    const int64_t end = std::min<int64_t>(l0 + DENSE_BLOCK, n);
+    bool live[DENSE_BLOCK] = {};
+    for (int64_t l = l0; l < end; ++l) {
+      const int b = int(l - l0);
+      V *rl = D + l * n;
+      int64_t p = l;
+      double best = lu_mag(rl[perm[l]]);
+      for (int64_t q = l + 1; q < n; ++q) {
+        const double v = lu_mag(rl[perm[q]]);
+        if (v > best) {
+          best = v;
+          p = q;
+        }
+      }
+      const int step = npiv + int(l);
+      if (tol > best) {
+        status = LU_SINGULAR;
+        lcount[step] = 0;
+        f->lcol_start[step] = k->lowmark + 1;
+        *ticks += 1;
+        continue;
+      }
+      const int c = perm[p];
+      V *mb = mult + int64_t(b) * n;
+      int e = 0;
+      for (int64_t r = l + 1; r < n; ++r) {
+        V x = D[r * n + c];
+        if (r >= end)
+          for (int b2 = 0; b2 < b; ++b2) {
+            const V a = mult[int64_t(b2) * n + r];
+            if (live[b2] && kept(a)) x = x + D[(l0 + b2) * n + c] * a;
+          }
+        mb[r] = kept(x) ? -x : V(0);
+        if (kept(x)) {
+          f->l_index[k->lowmark] = int(r);
+          f->l_value[k->lowmark] = -x;
+          --k->lowmark;
+          ++e;
+        }
+      }
+      lcount[step] = e;
+      f->lcol_start[step] = k->lowmark + 1;
+      k->rdone[f->pivot_row[step]] = 1;
+      std::swap(perm[l], perm[p]);
+      const V inv = V(1) / rl[c];
+      rl[c] = inv;
+      int64_t na = 0;
+      for (int64_t q = l + 1; q < n; ++q) {
+        const int j = perm[q];
+        rl[j] *= inv;
+        cols[na++] = j;
+      }
+      for (int64_t r = l + 1; r < end; ++r) {
+        const V a = mb[r];
+        if (!kept(a)) continue;
+        V *y = D + r * n;
+        for (int64_t t = 0; t < na; ++t) y[cols[t]] += rl[cols[t]] * a;
+      }
+      live[b] = true;
+      *ticks += 1 + uint64_t(e) * (2 * uint64_t(n - l) + 1);
+    }
+    // The block's updates of the later rows on the columns still to pivot.
+    int64_t na = 0;
+    for (int64_t q = end; q < n; ++q) cols[na++] = perm[q];
+    for (int64_t r = end; r < n; ++r) {
+      const V *x[DENSE_BLOCK];
+      V a[DENSE_BLOCK];
+      int cnt = 0;
+      for (int b = 0; b < int(end - l0); ++b) {
+        const V v = mult[int64_t(b) * n + r];
+        if (live[b] && kept(v)) {
+          x[cnt] = D + (l0 + b) * n;
+          a[cnt] = v;
+          ++cnt;
+        }
+      }
+      V *y = D + r * n;
+      switch (cnt) {
+        case 1:
+          for (int64_t t = 0; t < na; ++t) {
+            const int j = cols[t];
+            y[j] += x[0][j] * a[0];
+          }
+          break;
+        case 2:
+          for (int64_t t = 0; t < na; ++t) {
+            const int j = cols[t];
+            const V v = y[j] + x[0][j] * a[0];
+            y[j] = v + x[1][j] * a[1];
+          }
+          break;
+        case 3:
+          for (int64_t t = 0; t < na; ++t) {
+            const int j = cols[t];
+            V v = y[j] + x[0][j] * a[0];
+            v = v + x[1][j] * a[1];
+            y[j] = v + x[2][j] * a[2];
+          }
+          break;
+        case 4:
+          for (int64_t t = 0; t < na; ++t) {
+            const int j = cols[t];
+            V v = y[j] + x[0][j] * a[0];
+            v = v + x[1][j] * a[1];
+            v = v + x[2][j] * a[2];
+            y[j] = v + x[3][j] * a[3];
+          }
+          break;
+        default: break;
+      }
+    }
+  }
+  return status;
+}
+
 }  // namespace
 
 template <class V, class P>
@@ -138,47 +276,64 @@ int lu_dense_factor(lu_kernel<V, P> *k, lu_lpview *lp, double tol, int64_t *net_
   int status = 0;
   const P low0 = k->lowmark;
   int *lcount = f->row_pivot_step;
-  for (int64_t l = 0; l < n; ++l) {
-    V *rl = D + l * n;
-    int64_t p = l;
-    double best = lu_mag(rl[l]);
-    for (int64_t q = l + 1; q < n; ++q)
-      if (lu_mag(rl[q]) > best) {
-        best = lu_mag(rl[q]);
-        p = q;
-      }
-    const int step = npiv + int(l);
-    if (tol > best) {
-      status = LU_SINGULAR;
-      lcount[step] = 0;
-      f->lcol_start[step] = k->lowmark + 1;
-      ticks += 1;
-      continue;
-    }
-    int e = 0;
-    for (int64_t r = l + 1; r < n; ++r) {
-      const V x = D[r * n + p];
-      if (x != V(0) || x != x) {
-        f->l_index[k->lowmark] = int(r);
-        f->l_value[k->lowmark] = -x;
-        --k->lowmark;
-        ++e;
-      }
-    }
-    lcount[step] = e;
-    f->lcol_start[step] = k->lowmark + 1;
-    k->rdone[f->pivot_row[step]] = 1;
-    std::swap(perm[l], perm[p]);
-    for (int64_t r = 0; r < l; ++r) std::swap(D[r * n + l], D[r * n + p]);
-    const V piv = rl[p];
-    for (int64_t r = l; r < n; ++r) D[r * n + p] = D[r * n + l];
-    const V inv = V(1) / piv;
-    rl[l] = inv;
-    for (int64_t q = l + 1; q < n; ++q) rl[q] *= inv;
-    for (P a = f->lcol_start[step]; a < f->lcol_start[step] + e; ++a)
-      row_update(D + int64_t(f->l_index[a]) * n, rl, f->l_value[a], l + 1, n);
-    ticks += 1 + uint64_t(e) * (2 * uint64_t(n - l) + 1);
+  // Extended precision takes its steps in blocks (below); its scratch
+  // missing, the plain loop does.
+  V *mult = nullptr;
+  int *cols = nullptr;
+  if constexpr (std::is_same_v<V, long double>) {
+    mult = lu_alloc<V>(DENSE_BLOCK * n);
+    cols = mult ? lu_alloc<int>(n) : nullptr;
   }
+  const bool blocked = mult && cols;
+  if (blocked) status = eliminate_blocked(k, D, n, tol, perm, mult, cols, &ticks);
+  mem_free(&mult);
+  mem_free(&cols);
+  if (!blocked) {
+    for (int64_t l = 0; l < n; ++l) {
+      V *rl = D + l * n;
+      int64_t p = l;
+      double best = lu_mag(rl[l]);
+      for (int64_t q = l + 1; q < n; ++q)
+        if (lu_mag(rl[q]) > best) {
+          best = lu_mag(rl[q]);
+          p = q;
+        }
+      const int step = npiv + int(l);
+      if (tol > best) {
+        status = LU_SINGULAR;
+        lcount[step] = 0;
+        f->lcol_start[step] = k->lowmark + 1;
+        ticks += 1;
+        continue;
+      }
+      int e = 0;
+      for (int64_t r = l + 1; r < n; ++r) {
+        const V x = D[r * n + p];
+        if (x != V(0) || x != x) {
+          f->l_index[k->lowmark] = int(r);
+          f->l_value[k->lowmark] = -x;
+          --k->lowmark;
+          ++e;
+        }
+      }
+      lcount[step] = e;
+      f->lcol_start[step] = k->lowmark + 1;
+      k->rdone[f->pivot_row[step]] = 1;
+      std::swap(perm[l], perm[p]);
+      for (int64_t r = 0; r < l; ++r) std::swap(D[r * n + l], D[r * n + p]);
+      const V piv = rl[p];
+      for (int64_t r = l; r < n; ++r) D[r * n + p] = D[r * n + l];
+      const V inv = V(1) / piv;
+      rl[l] = inv;
+      for (int64_t q = l + 1; q < n; ++q) rl[q] *= inv;
+      for (P a = f->lcol_start[step]; a < f->lcol_start[step] + e; ++a)
+        row_update(D + int64_t(f->l_index[a]) * n, rl, f->l_value[a], l + 1, n);
+      ticks += 1 + uint64_t(e) * (2 * uint64_t(n - l) + 1);
+    }
+  }
+  // The array column of place q: the plain loop moved the columns to their
+  // places, the blocked form left them where they were.
+  auto at = [&](int64_t q) { return blocked ? int64_t(perm[q]) : q; };
   ticks += 4 * uint64_t(nn) + 17 * uint64_t(n) + 4 + (status ? 1 : 0);
   // 7. Column order after the interchanges.
   for (int64_t l = 0; l < n; ++l) f->pivot_col[npiv + l] = colnum[perm[l]];
@@ -187,7 +342,7 @@ int lu_dense_factor(lu_kernel<V, P> *k, lu_lpview *lp, double tol, int64_t *net_
   if (status == 0) {
     for (int64_t l = 0; l < n; ++l) {
       const int step = npiv + int(l);
-      const V inv = D[l * n + l];
+      const V inv = D[l * n + at(l)];
       f->inv_pivot[step] = inv;
       for (P a = f->lcol_start[step]; a < f->lcol_start[step] + lcount[step]; ++a) {
         f->l_value[a] *= inv;
@@ -212,12 +367,14 @@ int lu_dense_factor(lu_kernel<V, P> *k, lu_lpview *lp, double tol, int64_t *net_
       const V *rl = D + l * n;
       P w = k->rowend;
       f->row_start[r] = w;
-      for (int64_t q = l + 1; q < n; ++q)
-        if (rl[q] != V(0) || rl[q] != rl[q]) {
+      for (int64_t q = l + 1; q < n; ++q) {
+        const V v = rl[at(q)];
+        if (v != V(0) || v != v) {
           f->rowfile_index[w] = f->pivot_col[npiv + q];
-          f->rowfile_value[w] = rl[q];
+          f->rowfile_value[w] = v;
           ++w;
         }
+      }
       f->row_count[r] = int(w - k->rowend);
       ucount += w - k->rowend;
       k->rowend = w;
