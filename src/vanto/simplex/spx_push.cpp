@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "base/env.h"
@@ -209,30 +210,35 @@ int spx_primal_push_trial(vntenv *env, vntlp *lp, int q, char dir, const workvec
   const lpsoln *s = lp->soln;
   const int m = lp->lpdata->nrows;
   detclock *clock = env_clock(env);
-  // Bounds by position: a basic value beyond a bound may return to it.
-  std::vector<double> lo(size_t(std::max(m, 1))), hi(size_t(std::max(m, 1)));
-  for (int p = 0; p < m; ++p) {
+  // Bounds by position, where the column has an entry (the candidates
+  // read no others): a basic value beyond a bound may return to it. The
+  // scratch is written before it is read.
+  const size_t dim = size_t(std::max(m, 1));
+  std::unique_ptr<double[]> reals(new double[4 * dim]);
+  std::unique_ptr<int32_t[]> ints(new int32_t[2 * dim]);
+  double *lo = reals.get(), *hi = lo + dim;
+  auto position_bounds = [&](int p) {
     double l, u;
     spx_var_bounds(lp, s->basishead[p], &l, &u);
     const double x = s->xbasic[p];
     if (l > -NOBOUND && x < l) {
-      hi[size_t(p)] = l;
-      lo[size_t(p)] = -NOBOUND;
+      hi[p] = l;
+      lo[p] = -NOBOUND;
     } else if (u < NOBOUND && x > u) {
-      lo[size_t(p)] = u;
-      hi[size_t(p)] = NOBOUND;
+      lo[p] = u;
+      hi[p] = NOBOUND;
     } else {
-      lo[size_t(p)] = l;
-      hi[size_t(p)] = u;
+      lo[p] = l;
+      hi[p] = u;
     }
-  }
-  std::vector<int32_t> idx(size_t(std::max(m, 1))), list(size_t(std::max(m, 1)));
-  std::vector<double> ratio(size_t(std::max(m, 1))), mag(size_t(std::max(m, 1)));
+  };
+  for_listed(col, position_bounds);
+  int32_t *list = ints.get() + dim;
   push_cands c;
-  c.index = idx.data();
-  c.ratio = ratio.data();
-  c.mag = mag.data();
-  spx_leave_candidates(col, s->xbasic, lo.data(), hi.data(), dir, 1e-6, &c, clock);
+  c.index = ints.get();
+  c.ratio = hi + dim;
+  c.mag = hi + 2 * dim;
+  spx_leave_candidates(col, s->xbasic, lo, hi, dir, 1e-6, &c, clock);
   double l, u;
   spx_var_bounds(lp, q, &l, &u);
   const double v = spx_nonbasic_value(lp, q);
@@ -247,7 +253,7 @@ int spx_primal_push_trial(vntenv *env, vntlp *lp, int q, char dir, const workvec
   if (c.count == 0) return ERR_PIVOT_REFUSED;
   int nlist = 0;
   double step = 0;
-  const int r = spx_push_pick_leaving(lp, &c, s->basishead, c.bound, list.data(), &nlist, &step, clock);
+  const int r = spx_push_pick_leaving(lp, &c, s->basishead, c.bound, list, &nlist, &step, clock);
   if (r < 0) return ERR_PIVOT_REFUSED;
   const double p = std::fabs(col->val[r]);
   double P = p;
