@@ -1553,6 +1553,20 @@ int add_artificials(primalrun &r, const std::vector<int32_t> &artrow, int nart, 
   return 0;
 }
 
+// Whether the factor the start basis was built with is the one the run's
+// first factorization would make of it: fresh, in double precision (a
+// record in extended precision also has the row copy's accumulator made),
+// with the run's threshold, and no sort of the head due.
+bool start_factor_fits(const primalrun &r) {
+  const lufactor_base *F = r.lp->factor;
+  if (!F || !F->factored || F->extended || F->m != r.m || !r.lp->work) return false;
+  if (r.lp->work->tol != param_get_dblval(r.env, VNT_PARAM_EPMRK)) return false;
+  return lu_visit(r.lp->factor, [&](auto *f) {
+    return f->updates == 0 &&
+           !(r.env->gen->LU_BASIS_SORT >= 0 && double(r.s->itcnt - f->last_sort_iteration) > 0.1 * double(r.m) + 50);
+  });
+}
+
 // One pass of the primal simplex: set-up, start basis, iterations, the
 // end-of-run checks and the solution left in the problem.
 int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
@@ -1608,11 +1622,16 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   const int32_t used_before = d->ncolsused;
   const bool crash = args.slack_start == 0;
   r.p1passing = args.p1_breakpoints != 0;
-  lpopt_build_start_basis(env, lp, r.s->varstat, r.s->basishead, env->gen->ADVIND, artrow.data(), &nart, crash);
+  bool start_factored = false;
+  lpopt_build_start_basis(env, lp, r.s->varstat, r.s->basishead, env->gen->ADVIND, artrow.data(), &nart, crash,
+                          &start_factored);
   if (cross_end_stopped_run(env, lp, &st)) return st;
   bool kept = reuse;
   for (int p = 0; p < m && kept; ++p) kept = r.s->basishead[p] < used_before;
-  if (reuse && !kept) lpopt_build_start_basis(env, lp, r.s->varstat, r.s->basishead, 0, artrow.data(), &nart, crash);
+  if (reuse && !kept) {
+    start_factored = false;
+    lpopt_build_start_basis(env, lp, r.s->varstat, r.s->basishead, 0, artrow.data(), &nart, crash);
+  }
   if (!kept) st = add_artificials(r, artrow, nart, true);
   if (st) return st;
   r.nv = d->ncolsused;
@@ -1630,7 +1649,12 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   }
   const bool contradictory = status == VNT_STAT_INFEASIBLE;
   bool point = false;
-  if (!st && !contradictory) st = spx_refactor(env, lp);
+  if (!st && !contradictory) {
+    if (start_factored && nart == 0 && start_factor_fits(r))
+      spx_adopt_start_factor(env, lp);
+    else
+      st = spx_refactor(env, lp);
+  }
   if (abort_is_stop(st)) {
     // Stopped inside the first factorization: the stop is the run's status
     // and no point exists yet.
