@@ -68,6 +68,25 @@ constexpr int DENSE_BLOCK = 4;
 // Whether the elimination keeps an L entry of this value (a NaN counts).
 template <class V> inline bool kept(V v) { return v != V(0) || v != v; }
 
+// Bookkeeping of one elimination step, shared by the blocked and the plain
+// loop: a step whose pivot row has no entry above the tolerance gets an
+// empty L column; an L entry -x of row r is written from the top of the file
+// down; a step's column of e entries is closed and its pivot row marked done.
+template <class V, class P> void singular_step(lu_kernel<V, P> *k, int step) {
+  k->f->row_pivot_step[step] = 0;
+  k->f->lcol_start[step] = k->lowmark + 1;
+}
+template <class V, class P> void push_l_entry(lu_kernel<V, P> *k, int64_t r, V x) {
+  k->f->l_index[k->lowmark] = int(r);
+  k->f->l_value[k->lowmark] = -x;
+  --k->lowmark;
+}
+template <class V, class P> void close_step(lu_kernel<V, P> *k, int step, int e) {
+  k->f->row_pivot_step[step] = e;
+  k->f->lcol_start[step] = k->lowmark + 1;
+  k->rdone[k->f->pivot_row[step]] = 1;
+}
+
 // The elimination of step 6 in blocks of DENSE_BLOCK steps, with the
 // values the plain loop gives. The columns stay where they are: place q is
 // array column perm[q]. The rows of a block take its steps one after the
@@ -80,9 +99,7 @@ template <class V> inline bool kept(V v) { return v != V(0) || v != v; }
 // mult holds DENSE_BLOCK * n values, cols n columns. Returns the status.
 template <class V, class P>
 int eliminate_blocked(lu_kernel<V, P> *k, V *D, int64_t n, double tol, int *perm, V *mult, int *cols, uint64_t *ticks) {
-  lufactor<V, P> *f = k->f;
   const int npiv = k->npiv;
-  int *lcount = f->row_pivot_step;
   int status = 0;
   for (int64_t l0 = 0; l0 < n; l0 += DENSE_BLOCK) {
     const int64_t end = std::min<int64_t>(l0 + DENSE_BLOCK, n);
@@ -102,8 +119,7 @@ int eliminate_blocked(lu_kernel<V, P> *k, V *D, int64_t n, double tol, int *perm
       const int step = npiv + int(l);
       if (tol > best) {
         status = LU_SINGULAR;
-        lcount[step] = 0;
-        f->lcol_start[step] = k->lowmark + 1;
+        singular_step(k, step);
         *ticks += 1;
         continue;
       }
@@ -119,15 +135,11 @@ int eliminate_blocked(lu_kernel<V, P> *k, V *D, int64_t n, double tol, int *perm
           }
         mb[r] = kept(x) ? -x : V(0);
         if (kept(x)) {
-          f->l_index[k->lowmark] = int(r);
-          f->l_value[k->lowmark] = -x;
-          --k->lowmark;
+          push_l_entry(k, r, x);
           ++e;
         }
       }
-      lcount[step] = e;
-      f->lcol_start[step] = k->lowmark + 1;
-      k->rdone[f->pivot_row[step]] = 1;
+      close_step(k, step, e);
       std::swap(perm[l], perm[p]);
       const V inv = V(1) / rl[c];
       rl[c] = inv;
@@ -301,24 +313,19 @@ int lu_dense_factor(lu_kernel<V, P> *k, lu_lpview *lp, double tol, int64_t *net_
       const int step = npiv + int(l);
       if (tol > best) {
         status = LU_SINGULAR;
-        lcount[step] = 0;
-        f->lcol_start[step] = k->lowmark + 1;
+        singular_step(k, step);
         ticks += 1;
         continue;
       }
       int e = 0;
       for (int64_t r = l + 1; r < n; ++r) {
         const V x = D[r * n + p];
-        if (x != V(0) || x != x) {
-          f->l_index[k->lowmark] = int(r);
-          f->l_value[k->lowmark] = -x;
-          --k->lowmark;
+        if (kept(x)) {
+          push_l_entry(k, r, x);
           ++e;
         }
       }
-      lcount[step] = e;
-      f->lcol_start[step] = k->lowmark + 1;
-      k->rdone[f->pivot_row[step]] = 1;
+      close_step(k, step, e);
       std::swap(perm[l], perm[p]);
       for (int64_t r = 0; r < l; ++r) std::swap(D[r * n + l], D[r * n + p]);
       const V piv = rl[p];
