@@ -429,8 +429,13 @@ int conc_clone_task(vntenv *env, void *data) {
   if (!s->copy) {
     publish(s, nullptr);
   } else {
-    if (!prob_has_basis(s->copy) && g->PRIMAL_ZERO_START >= 0 && (m == 1 || m == 2) && g->REDUCE == 3)
-      g->PRIMAL_ZERO_START = 2;
+    // A clone that solves from scratch starts its primal simplex with the
+    // zero-objective start. A copy that carries start values (the barrier
+    // point the concurrent crossover races from) crosses over from them
+    // instead: forced, the start would throw the point away in the primal
+    // clone and the dual clone's basis in its primal clean-up.
+    const bool from_scratch = !prob_has_basis(s->copy) && !prob_has_start_x(s->copy) && !prob_has_start_dual(s->copy);
+    if (from_scratch && g->PRIMAL_ZERO_START >= 0 && (m == 1 || m == 2) && g->REDUCE == 3) g->PRIMAL_ZERO_START = 2;
     publish(s, member ? thr_member_team(member) : nullptr);
     int st = solve_with_method(env, s->copy, m);
     if (st != 0) {

@@ -408,6 +408,61 @@ TEST_F(BarCross, DegenerateFaceCrossesOverOnTheBarrierPoint) {
   }
 }
 
+// The concurrent crossover of a team races the primal and the dual
+// crossover, each clone from the barrier point. A clone that took its copy
+// for a solve from scratch (no basis) forced the zero-objective start of
+// the primal simplex on it: the primal clone threw the point away and ran
+// a presolve and a phase 1 from a slack-like start, and the dual clone did
+// the same in the primal clean-up after its pushes. Measured then: pilot87
+// at three threads 6924 iterations (the primal clone won, 4.6 s against
+// 0.6 s on one thread), dfl001 5938 at two and 9788 at three. From the
+// point the simplex after the pushes takes none on pilot87 and 53 on
+// dfl001 (224 at three threads, 758 for the primal crossover alone). The point is checked on
+// the model read from its file text, the objective against the published
+// optimum.
+struct concurrent_case {
+  const char *name;
+  int threads;
+  int max_iterations;  // simplex iterations after the pushes
+};
+constexpr concurrent_case kConcurrent[] = {
+    {"pilot87", 3, 200},
+    {"dfl001", 2, 2000},
+};
+
+TEST_F(BarCross, ConcurrentCrossoverStartsFromTheBarrierPoint) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  const std::vector<optimal_row> known = read_optimal_tsv(dir);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+  for (const concurrent_case &t : kConcurrent) {
+    SCOPED_TRACE(std::string(t.name) + " on " + std::to_string(t.threads) + " threads");
+    const std::string file = (std::filesystem::path(dir) / "netlib" / (std::string(t.name) + ".mps")).string();
+    const mps_text::model text = mps_text::read(file);
+    ASSERT_TRUE(text.ok);
+    double z = NAN;
+    for (const optimal_row &r : known)
+      if (r.set == "netlib" && r.name == t.name) z = r.optimum();
+    ASSERT_FALSE(std::isnan(z));
+    ASSERT_NO_FATAL_FAILURE(read_model(t.name));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, t.threads), 0);
+    results.clear();
+    ASSERT_EQ(VNThybbaropt(env, lp, 0), 0) << errors;
+    ASSERT_NE(results.find("for concurrent optimization."), std::string::npos) << results;
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    std::vector<double> x(text.obj.size());
+    ASSERT_EQ(VNTgetnumcols(env, lp), int(x.size()));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+    const mps_text::figures f = mps_text::measure(text, x);
+    const double scale = std::max(1.0, f.max_x);
+    EXPECT_LE(f.max_bound_viol, 1e-9 * scale);
+    EXPECT_LE(f.max_row_viol, 1e-9 * scale);
+    EXPECT_NEAR(f.obj, z, 1e-9 * std::fabs(z));
+    kkt_check(env, lp);
+    EXPECT_LE(VNTgetitcnt(env, lp), t.max_iterations) << "simplex iterations after the pushes";
+  }
+}
+
 // Every feasible netlib model (the data suite). The models whose dual
 // simplex reference takes minutes run only with VANTO_NETLIB_ALL set.
 class BarCrossNetlibAll : public BarCross, public ::testing::WithParamInterface<std::string> {};
