@@ -703,7 +703,14 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     // costs' perturbation moved; partial pricing walked nesm for 974
     // iterations after its 1085 dual ones, steepest edge for 256.
     pargs.kind = env->gen->PPRIIND == PPRICE_AUTO ? PPRICE_PSE_FRAMEWORK : env->gen->PPRIIND;
+    // The zero-objective start that the concurrent optimizer forces on a
+    // clone solving from scratch (PRIMAL_ZERO_START 2) is the clone's
+    // start; at 1 this basis, a kept solution, is an advanced start that
+    // the clean-up continues from.
+    const auto zero_start = env->gen->PRIMAL_ZERO_START;
+    if (zero_start == 2) env->gen->PRIMAL_ZERO_START = 1;
     st = lpopt_primal_simplex_loop(env, lp, pargs);
+    env->gen->PRIMAL_ZERO_START = zero_start;
     env->gen->ADVIND = advind;
     // An unbounded end keeps the primal's direction in the dual state while
     // the basis that proves it is at hand: the answer is the dual

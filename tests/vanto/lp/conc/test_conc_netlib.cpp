@@ -5,7 +5,8 @@
 // on the results channel, VNTgetbase returns the basis and a dual simplex
 // restart from it takes no iteration; every infeasible instance is
 // reported infeasible; deterministic runs of a few instances repeat the
-// winner, the iterations and the ticks. Instances that take more than a few seconds are
+// winner, the iterations and the ticks; the dual clone that wins on nesm
+// takes the dual simplex's own iterations. Instances that take more than a few seconds are
 // left out unless VANTO_NETLIB_ALL is set; VANTO_NETLIB_ONLY names one.
 #include <gtest/gtest.h>
 
@@ -138,6 +139,47 @@ TEST_P(ConcNetlibRepeat, DeterministicRunsRepeat) {
     EXPECT_EQ(winner[0], winner[1]);
     EXPECT_EQ(itcnt[0], itcnt[1]);
     EXPECT_EQ(ticks[0], ticks[1]);
+  }
+}
+
+// The dual clone runs the dual simplex as it runs alone: a primal clean-up
+// after its phase 2 continues from the dual's basis. The zero-objective
+// start that the race forces on a clone solving from scratch once
+// restarted that clean-up from a presolved slack-like start (nesm: 3222
+// iterations against the dual simplex's 1341). The clone wins, and its
+// iterations are those of the dual simplex alone on one thread.
+TEST(ConcNetlibDualClone, FinishesLikeTheDualSimplexAlone) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  const char *name = "nesm";
+  double z = NAN;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.set == "netlib" && r.name == name) z = r.optimum();
+  ASSERT_FALSE(std::isnan(z));
+  const std::string path = (std::filesystem::path(dir) / "netlib" / (std::string(name) + ".mps")).string();
+  int alone = -1;
+  for (int t = 1; t <= max_threads(); ++t) {
+    SCOPED_TRACE("threads " + std::to_string(t));
+    conc_env e;
+    int st = 0;
+    VNTLPptr lp = VNTcreateprob(e.env, &st, name);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTreadcopyprob(e.env, lp, path.c_str(), nullptr), 0);
+    ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_THREADS, t), 0);
+    ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_PARALLELMODE, 1), 0);
+    ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_LPMETHOD, t == 1 ? 2 : 6), 0);
+    ASSERT_EQ(VNTlpopt(e.env, lp), 0) << e.errors;
+    ASSERT_EQ(VNTgetstat(e.env, lp), VNT_STAT_OPTIMAL);
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(e.env, lp, &obj), 0);
+    EXPECT_NEAR(obj, z, 1e-9 * std::fabs(z));
+    if (t == 1) {
+      alone = VNTgetitcnt(e.env, lp);
+    } else {
+      EXPECT_EQ(winner_of(e.results), "Dual simplex");
+      EXPECT_EQ(VNTgetitcnt(e.env, lp), alone);
+    }
+    VNTfreeprob(e.env, &lp);
   }
 }
 
