@@ -159,17 +159,20 @@ int lpopt_choose_method(vntenv *env, vntlp *lp, int allow_concurrent, int *metho
     *method = code;
     return 0;
   }
-  if (allow_concurrent && thr_count_for(env, THR_USE_GENERAL, nullptr) >= 2 && g->MEMORYEMPHASIS == 0 &&
-      std::max<int64_t>(lp->lpdata->nrows, cols_with_ranges(lp)) >= 3000) {
-    *method = 6;
-    return 0;
-  }
   // The barrier with crossover for the degenerate unit equations, unless an
   // advanced basis would start a simplex, the LP is a MIP search's working
-  // LP, or the crossover is off (the automatic method ends at a basis).
+  // LP, or the crossover is off (the automatic method ends at a basis). On
+  // any thread count: the race's dual clone ties its way through them and
+  // its barrier clone (one thread, the standard form) crossed over from a
+  // point that left qap15 at the time limit.
   if (!prob_is_qp(lp) && !lp->nodelink && env->bar->BARCROSSALG != -1 && !(g->ADVIND != 0 && prob_has_basis(lp)) &&
       degenerate_unit_equations(env, lp)) {
     *method = 4;
+    return 0;
+  }
+  if (allow_concurrent && thr_count_for(env, THR_USE_GENERAL, nullptr) >= 2 && g->MEMORYEMPHASIS == 0 &&
+      std::max<int64_t>(lp->lpdata->nrows, cols_with_ranges(lp)) >= 3000) {
+    *method = 6;
     return 0;
   }
   *method = lpopt_choose_simplex(env, lp);

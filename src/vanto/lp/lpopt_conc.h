@@ -12,9 +12,9 @@ struct mtteam;
 
 // The method VNTlpopt runs (1 to 6) for the LP-method parameter of env:
 // a nonzero setting as it is (6 read as 0 unless allow_concurrent), else
-// concurrent for a large problem with two or more threads, the barrier with
-// crossover for an LP of equations with unit coefficients and almost
-// all right-hand sides 0 (massively degenerate for the simplex), primal or
+// the barrier with crossover for an LP of equations with unit coefficients
+// and almost all right-hand sides 0 (massively degenerate for the simplex),
+// concurrent for a large problem with two or more threads, primal or
 // dual by an advanced basis, primal for the large working LP of a MIP search
 // whose columns are fixed or free of cost, else dual. Merges pending
 // additions; 1009 for a problem that is not valid.

@@ -1,6 +1,7 @@
 // The automatic LP method (lpopt_choose_method) on a table of cases: the
 // parameter, the concurrent rule (threads, memory emphasis, size 2999 and
-// 3000 with range columns counted), an advanced basis that is primal
+// 3000 with range columns counted), the degenerate unit equations ahead of
+// it, an advanced basis that is primal
 // feasible or not (a QP's basis is not examined), the large working LP of a
 // MIP search; and VNTlpopt with method 0 running the method chosen.
 #include <gtest/gtest.h>
@@ -88,6 +89,66 @@ TEST(ConcChoose, MethodTable) {
   conc_env e;
   int m = -1;
   EXPECT_EQ(lpopt_choose_method(e.env, nullptr, 1, &m), VNTERR_NO_PROBLEM);
+}
+
+// rows equations, 4 x rows columns of four entries +1 each (column j in
+// rows j, j + 1, j + 2 and j + 3 mod rows), cost 1; the first rhs_nonzero
+// right-hand sides 1, the rest 0. With sense_first set the first row takes
+// that sense instead.
+VNTLPptr unit_equations_lp(VNTENVptr env, int rows, int rhs_nonzero, char sense_first = 'E') {
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(env, &st, "unit");
+  if (!lp) return nullptr;
+  std::vector<double> rhs(size_t(rows), 0.0);
+  for (int i = 0; i < rhs_nonzero; ++i) rhs[size_t(i)] = 1.0;
+  std::vector<char> sense(size_t(rows), 'E');
+  sense[0] = sense_first;
+  EXPECT_EQ(VNTnewrows(env, lp, rows, rhs.data(), sense.data(), nullptr, nullptr), 0);
+  const int cols = 4 * rows;
+  std::vector<double> obj(size_t(cols), 1.0), val(size_t(4 * cols), 1.0), lb(size_t(cols), 0.0),
+      ub(size_t(cols), VNT_INFBOUND);
+  std::vector<int> beg(static_cast<size_t>(cols)), ind(static_cast<size_t>(4 * cols));
+  for (int j = 0; j < cols; ++j) {
+    beg[size_t(j)] = 4 * j;
+    for (int k = 0; k < 4; ++k) ind[size_t(4 * j + k)] = (j + k) % rows;
+  }
+  EXPECT_EQ(VNTaddcols(env, lp, cols, 4 * cols, obj.data(), beg.data(), ind.data(), val.data(), lb.data(), ub.data(),
+                       nullptr),
+            0);
+  return lp;
+}
+
+// Equations with unit coefficients and almost every right-hand side 0 go
+// to the barrier with crossover on every thread count, ahead of the
+// concurrent rule for a large LP; without the degeneracy (an inequality,
+// or 3 % of the right-hand sides nonzero) the concurrent rule takes the
+// large LP on two threads again.
+TEST(ConcChoose, DegenerateUnitEquationsGoToTheBarrierOnEveryThreadCount) {
+  struct unit_case {
+    const char *name;
+    int rhs_nonzero;
+    char sense_first;
+    int threads, expect;
+  };
+  const unit_case cases[] = {
+      {"degenerate, one thread", 60, 'E', 1, 4},
+      {"degenerate, two threads", 60, 'E', 2, 4},
+      {"degenerate, four threads", 60, 'E', 4, 4},
+      {"an inequality, two threads", 60, 'L', 2, 6},
+      {"3 % nonzero right-hand sides, two threads", 90, 'E', 2, 6},
+  };
+  for (const unit_case &c : cases) {
+    if (c.threads > max_threads()) continue;
+    SCOPED_TRACE(c.name);
+    conc_env e;
+    VNTLPptr lp = unit_equations_lp(e.env, 3000, c.rhs_nonzero, c.sense_first);
+    ASSERT_NE(lp, nullptr);
+    ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_THREADS, c.threads), 0);
+    int m = -1;
+    EXPECT_EQ(lpopt_choose_method(e.env, lp, 1, &m), 0);
+    EXPECT_EQ(m, c.expect);
+    VNTfreeprob(e.env, &lp);
+  }
 }
 
 TEST(ConcChoose, AdvancedBasisPrimalFeasibleOrNot) {
