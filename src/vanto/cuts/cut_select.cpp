@@ -61,20 +61,92 @@ int leave(cutpoolpart *part, int32_t p, cutpoolpart *dest, bool *drop_index, det
   return 0;
 }
 
-// Parallelism of the taken cut (coefficients in `dense`, length lt, sense
-// st) and candidate c: sign agreement over common columns only.
-double parallelism(const double *dense, int32_t lt, char st, const cutrecord &c, detclock *clock) {
+// Parallelism of the taken cut (length lt, sense st) and candidate c from
+// the sign agreement s over their common columns: 1 - s / sqrt(lt |c|).
+// The work charged is that of a scan of the candidate's entries.
+double parallelism(int32_t lt, char st, const cutrecord &c, int32_t agree, detclock *clock) {
   charge(clock, 3 * uint64_t(c.length) + 1);
   if (lt <= 0 || c.length <= 0 || st == 'E' || c.sense == 'E') return 1.0;
-  double s = 0.0;
-  for (int32_t k = 0; k < c.length; ++k) {
-    const double t = dense[c.indices[k]];
-    if (t == 0.0) continue;
-    s += ((t > 0.0) == (c.values[k] > 0.0)) ? 1.0 : -1.0;
-  }
+  double s = double(agree);
   if (st != c.sense) s = -s;
   return 1.0 - s / std::sqrt(double(lt) * double(c.length));
 }
+
+// The candidates by column: for each column the entries of the candidates
+// that hold it (record position times two, plus one for a positive value),
+// so that the agreement of a taken cut with every candidate comes from the
+// taken cut's columns alone instead of a scan of each candidate. The sums
+// count whole numbers and so do not depend on the order they are made in.
+struct column_index {
+  int64_t *beg = nullptr;    // ncols + 1
+  int32_t *ent = nullptr;    // the entries, column by column
+  int32_t *agree = nullptr;  // per record position: the sign agreement with the taken cut
+  uint8_t *alive = nullptr;  // per record position: still a candidate
+  uint8_t *seen = nullptr;   // per record position: in touched
+  int32_t *touched = nullptr;
+  int32_t ntouched = 0;
+  ~column_index() { mem_free_each(&beg, &ent, &agree, &alive, &seen, &touched); }
+
+  // Candidates that are neither user cuts nor equality rows enter the index.
+  // (The clock is charged by parallelism as for the scans the index saves,
+  // so that the search takes the path it took with them.)
+  int build(const cutpoolpart *part, const candidates &c, int32_t ncols) {
+    const int32_t n = part->count;
+    if (!mem_calloc_into(&beg, int64_t(ncols) + 1) || !mem_calloc_into(&agree, n) || !mem_calloc_into(&alive, n) ||
+        !mem_calloc_into(&seen, n) || !mem_alloc_into(&touched, n > 0 ? n : 1))
+      return VNTERR_NO_MEMORY;
+    int64_t total = 0;
+    for (int32_t k = 0; k < c.n; ++k) {
+      const cutrecord &r = part->records[c.pos[k]];
+      alive[c.pos[k]] = 1;
+      if (c.eff[k] >= k_user_efficacy || r.sense == 'E') continue;
+      for (int32_t q = 0; q < r.length; ++q) ++beg[r.indices[q] + 1];
+      total += r.length;
+    }
+    for (int32_t j = 0; j < ncols; ++j) beg[j + 1] += beg[j];
+    if (!mem_alloc_into(&ent, total > 0 ? total : 1)) return VNTERR_NO_MEMORY;
+    for (int32_t k = 0; k < c.n; ++k) {
+      const int32_t p = c.pos[k];
+      const cutrecord &r = part->records[p];
+      if (c.eff[k] >= k_user_efficacy || r.sense == 'E') continue;
+      for (int32_t q = 0; q < r.length; ++q) ent[beg[r.indices[q]]++] = 2 * p + (r.values[q] > 0.0 ? 1 : 0);
+    }
+    for (int32_t j = ncols; j > 0; --j) beg[j] = beg[j - 1];
+    beg[0] = 0;
+    return 0;
+  }
+
+  // The agreement of the taken cut, whose coefficients stand in dense,
+  // with each living candidate it shares a column with (dense is cleared
+  // on the way: a column listed twice in the cut counts once, with the
+  // value it holds in dense).
+  void agreement(double *dense, const cutrecord &t) {
+    for (int32_t k = 0; k < t.length; ++k) {
+      const int32_t j = t.indices[k];
+      const double v = dense[j];
+      if (v == 0.0) continue;
+      dense[j] = 0.0;
+      const int vp = v > 0.0 ? 1 : 0;
+      for (int64_t q = beg[j]; q < beg[j + 1]; ++q) {
+        const int32_t e = ent[q], p = e >> 1;
+        if (!alive[p]) continue;
+        if (!seen[p]) {
+          seen[p] = 1;
+          touched[ntouched++] = p;
+        }
+        agree[p] += (e & 1) == vp ? 1 : -1;
+      }
+    }
+  }
+
+  void reset() {
+    for (int32_t k = 0; k < ntouched; ++k) {
+      agree[touched[k]] = 0;
+      seen[touched[k]] = 0;
+    }
+    ntouched = 0;
+  }
+};
 
 uint64_t signature(const cutrecord &r) {
   uint64_t g = 0;
@@ -174,6 +246,8 @@ int select_locked(cutpoolpart *part, const double *x, const double *lb, const do
   if (!c.dense || !c.sig) return VNTERR_NO_MEMORY;
   for (int32_t k = 0; k < c.n; ++k) c.sig[k] = signature(part->records[c.pos[k]]);
   charge(clock, uint64_t(candnz) + uint64_t(c.n));
+  column_index idx;
+  if ((st = idx.build(part, c, ncols))) return st;
   int32_t best = 0;
   for (int32_t k = 1; k < c.n; ++k)
     if (c.score[k] > c.score[best]) best = k;
@@ -183,19 +257,23 @@ int select_locked(cutpoolpart *part, const double *x, const double *lb, const do
     const int32_t tp = c.pos[best];
     const uint64_t tsig = c.sig[best];
     c.remove(best);
+    idx.alive[tp] = 0;
     const cutrecord &t = part->records[tp];
     ++taken;
     takennz += t.length;
     for (int32_t k = 0; k < t.length; ++k) c.dense[t.indices[k]] = t.values[k];
+    idx.agreement(c.dense, t);
     double bestscore = 0.0;
     best = -1;
     for (int32_t k = 0; k < c.n;) {
       if (c.eff[k] < k_user_efficacy && (c.sig[k] & tsig) != 0) {
-        const double p = parallelism(c.dense, t.length, t.sense, part->records[c.pos[k]], clock);
+        const int32_t ck = c.pos[k];
+        const double p = parallelism(t.length, t.sense, part->records[ck], idx.agree[ck], clock);
         if (p < c.orth[k]) {
           c.orth[k] = p;
           if (p < lim->minortho) {
-            if ((st = leave(part, c.pos[k], dest, drop_index, clock)) != 0) break;
+            if ((st = leave(part, ck, dest, drop_index, clock)) != 0) break;
+            idx.alive[ck] = 0;
             c.remove(k);
             continue;  // the moved candidate is examined in this slot
           }
@@ -208,7 +286,7 @@ int select_locked(cutpoolpart *part, const double *x, const double *lb, const do
       }
       ++k;
     }
-    for (int32_t k = 0; k < t.length; ++k) c.dense[t.indices[k]] = 0.0;
+    idx.reset();
     charge(clock, 2 * uint64_t(t.length) + uint64_t(c.n) + 1);
     if (st) return st;
     if (best < 0) break;

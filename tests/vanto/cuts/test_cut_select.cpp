@@ -1,7 +1,7 @@
 // Cut selection: quick exit, weak cuts, budgets, user cuts, parallel cuts,
-// signature collisions, the candidate cap; the batch transfer into a
-// separation part, the LP-row lookup and the generation and type-count
-// accessors.
+// the orthogonality against several taken cuts, signature collisions, the
+// candidate cap; the batch transfer into a separation part, the LP-row
+// lookup and the generation and type-count accessors.
 #include <algorithm>
 #include <vector>
 
@@ -111,6 +111,35 @@ TEST_F(SelectTest, ParallelCutsAndSignatureCollisions) {
   ASSERT_EQ(add(p, {0, {67}, {2}, 'L', 0.2}, &flag, &pos), 0);
   EXPECT_EQ(flag, 1);
   EXPECT_EQ(pos, 3);
+}
+
+TEST_F(SelectTest, OrthogonalityAgainstEachTakenCutInTurn) {
+  struct Case {
+    const char *what;
+    double minortho;
+    std::vector<int32_t> kept;
+  };
+  // Efficacies at x = 0.5: A 0.5, B 0.4, C 0.2, D 0.14, taken in that
+  // order. C shares two columns with A and two with B (parallelism 0.5
+  // against each, not 0 against both together); D shares column 10 with A
+  // at the opposite sign.
+  const Case cases[] = {
+      {"C is as far from B as from A: kept", 0.4, {8, 10, 11, 20}},
+      {"C too close to A: it leaves before B is taken", 0.6, {8, 10, 20}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    cutpoolpart *q = part(CUTKIND_LHS);
+    ASSERT_EQ(add(q, {0, {10, 11, 12, 13}, {1, 1, 1, 1}, 'L', 1.0}), 0);  // A
+    ASSERT_EQ(add(q, {0, {20, 21, 22, 23}, {1, 1, 1, 1}, 'L', 1.2}), 0);  // B
+    ASSERT_EQ(add(q, {0, {11, 12, 21, 22}, {1, 1, 1, 1}, 'L', 1.6}), 0);  // C
+    ASSERT_EQ(add(q, {0, {8, 10}, {1, -1}, 'L', -0.2}), 0);               // D
+    ASSERT_EQ(select(q, limits(0, 0, c.minortho)), 0);
+    std::vector<int32_t> kept = first_cols(q);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, c.kept);
+    expect_consistent(q);
+  }
 }
 
 TEST_F(SelectTest, TheCandidateListIsCappedAtTenThousand) {
