@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <set>
 #include <utility>
 
@@ -143,29 +142,39 @@ int cut_mod2_eliminate(mod2matrix *m, char *parity, double *weight, mod2elim *e,
   return 0;
 }
 
-int cut_mod2_combination(const mod2matrix *, const mod2elim *e, int32_t z, std::vector<int32_t> *rows,
+int cut_mod2_combination(const mod2matrix *, const mod2elim *e, int32_t z, std::vector<int32_t> *rows, mod2walk *w,
                          detclock *clock) {
   try {
     rows->clear();
     const std::vector<int32_t> &pos = e->position;
     const auto &received = e->received;
-    // Later pivots first: every row's count is final when it is taken.
-    std::map<int32_t, int32_t> count;
-    std::set<std::pair<int32_t, int32_t>> todo;  // (-position, row)
-    count[z] = 1;
-    todo.emplace(-pos[size_t(z)], z);
+    std::vector<int32_t> &count = w->count;
+    if (count.size() < pos.size()) count.resize(pos.size(), 0);
+    w->touched.clear();
+    w->heap.clear();
+    // Later pivots first (the smaller row first among equal places): every
+    // row's count is final when it is taken.
+    auto push = [&](int32_t r) {
+      w->touched.push_back(r);
+      w->heap.emplace_back(pos[size_t(r)], -r);
+      std::push_heap(w->heap.begin(), w->heap.end());
+    };
+    count[size_t(z)] = 1;
+    push(z);
     uint64_t work = 1;
-    while (!todo.empty()) {
-      const int32_t r = todo.begin()->second;
-      todo.erase(todo.begin());
+    while (!w->heap.empty()) {
+      std::pop_heap(w->heap.begin(), w->heap.end());
+      const int32_t r = -w->heap.back().second;
+      w->heap.pop_back();
       ++work;
-      if (!(count[r] & 1)) continue;
+      if (!(count[size_t(r)] & 1)) continue;
       rows->push_back(r);
       for (int32_t P : received[size_t(r)]) {
-        if (count[P]++ == 0) todo.emplace(-pos[size_t(P)], P);
+        if (count[size_t(P)]++ == 0) push(P);
         ++work;
       }
     }
+    for (int32_t r : w->touched) count[size_t(r)] = 0;
     std::sort(rows->begin(), rows->end());
     charge(clock, 2 * work);
   } catch (...) {

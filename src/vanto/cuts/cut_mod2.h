@@ -8,6 +8,7 @@
 // that became zero can be recovered.
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct detclock;
@@ -40,7 +41,14 @@ void cut_mod2_fill(mod2matrix *m, const int64_t *beg, const int64_t *end, const 
 // Eliminates the matrix; parities and weights (one per matrix row) are
 // updated in place. 0 or 1001.
 int cut_mod2_eliminate(mod2matrix *m, char *parity, double *weight, mod2elim *e, detclock *clock);
+// Scratch of the combination walks of one eliminated system: a count per
+// row (zero between walks) and the heap of the rows to visit.
+struct mod2walk {
+  std::vector<int32_t> count;
+  std::vector<int32_t> touched;
+  std::vector<std::pair<int32_t, int32_t>> heap;  // (position, -row)
+};
 // The rows whose combination gives row z after elimination (z itself
 // included), in increasing row order. 0 or 1001.
-int cut_mod2_combination(const mod2matrix *m, const mod2elim *e, int32_t z, std::vector<int32_t> *rows,
+int cut_mod2_combination(const mod2matrix *m, const mod2elim *e, int32_t z, std::vector<int32_t> *rows, mod2walk *w,
                          detclock *clock);

@@ -196,10 +196,11 @@ int cut_zerohalf_search(zerohalfctx *z, const mod2elim *e, const mod2matrix *m, 
   const int32_t k = m->nsys;
   detclock *clock = env_clock(z->env);
   std::vector<int32_t> comb, sysrows;
+  mod2walk walk;
   for (int32_t r = 0; r < m->nrows; ++r) {
     if (cut_pool_part_active_count(z->part) >= maxcuts) break;
     if (!m->row[size_t(r)].empty()) continue;
-    if (int st = cut_mod2_combination(m, e, r, &comb, clock)) return st;
+    if (int st = cut_mod2_combination(m, e, r, &comb, &walk, clock)) return st;
     sysrows.clear();
     double slack = 0, best = 1e300;
     int32_t cstar = -1;

@@ -29,6 +29,7 @@ struct Eliminated {
   mod2elim e;
   std::vector<char> parity;
   std::vector<double> weight;
+  mutable mod2walk walk;  // shared by the walks of one system, as in the separator
 };
 
 Eliminated eliminate(const Sys &s) {
@@ -52,7 +53,7 @@ Eliminated eliminate(const Sys &s) {
 
 std::vector<int32_t> combination(const Eliminated &r, int32_t z) {
   std::vector<int32_t> rows;
-  EXPECT_EQ(cut_mod2_combination(&r.m, &r.e, z, &rows, nullptr), 0);
+  EXPECT_EQ(cut_mod2_combination(&r.m, &r.e, z, &rows, &r.walk, nullptr), 0);
   return rows;
 }
 
@@ -99,6 +100,15 @@ TEST(Mod2, EvenRowsAndIdenticalRows) {
     EXPECT_EQ(r.parity[0], 1);
     EXPECT_NEAR(r.weight[0], 0.4, 1e-12);
     EXPECT_EQ(combination(r, 0), (std::vector<int32_t>{0, 1}));
+  }
+  {
+    // Three identical odd rows: the lightest pivots and the other two become
+    // zero, each with it (the counts of one walk do not reach the next).
+    const Sys s{2, {{{0, 1}, {1, 3}}, {{0, 1}, {1, 3}}, {{0, 1}, {1, 3}}}, {1, 1, 1}, {0.3, 0.1, 0.2, 1, 1}};
+    const Eliminated r = eliminate(s);
+    EXPECT_EQ(r.e.order[0], 1);
+    EXPECT_EQ(combination(r, 0), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(combination(r, 2), (std::vector<int32_t>{1, 2}));
   }
   {
     // A unit row pivots like any other row: x1 + x2 with x2's unit row
