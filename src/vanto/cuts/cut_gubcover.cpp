@@ -150,13 +150,18 @@ int cut_gen_gub_cover(sepworkspace *ws, const mipcliqueview *v, const cutrow *ba
       work += keep;
       if (best < 0) break;
       prevmax = bestc;
-      // Useful: two ungrouped members in the knapsack fit together.
+      // Useful: two ungrouped members in the knapsack fit together. The
+      // clique's counter is the number of its ungrouped members in the
+      // knapsack: the walks over its members stop when they have met them
+      // all (a large clique holds few of the row's items).
+      const int32_t inrow = bestc;
       bool useful = false;
       double mn = 1e75;
-      for (int32_t e = 0; e < v->size[best] && !useful; ++e) {
+      for (int32_t e = 0, met = 0; e < v->size[best] && !useful && met < inrow; ++e) {
         const int32_t lit = v->members[best][e];
         const int32_t j = lit > 0 ? lit - 1 : -lit - 1;
         if (j >= v->ncols || s.state[size_t(j)] != -1) continue;
+        ++met;
         if (mn < 1e75 && s.absw[size_t(j)] + mn < b + 1e-10) useful = true;
         mn = std::min(mn, s.absw[size_t(j)]);
       }
@@ -164,10 +169,11 @@ int cut_gen_gub_cover(sepworkspace *ws, const mipcliqueview *v, const cutrow *ba
         s.counter[size_t(best)] = 0;
         continue;
       }
-      for (int32_t e = 0; e < v->size[best]; ++e) {
+      for (int32_t e = 0, met = 0; e < v->size[best] && met < inrow; ++e) {
         const int32_t lit = v->members[best][e];
         const int32_t j = lit > 0 ? lit - 1 : -lit - 1;
         if (j >= v->ncols || s.state[size_t(j)] != -1) continue;
+        ++met;
         s.state[size_t(j)] = int32_t(pos.size());
         pos.push_back({j, lit > 0 ? 1 : -1, s.sgnw[size_t(j)], 0.0, 0, 0});
         each_clique_of(*v, j, [&](int32_t q) {
