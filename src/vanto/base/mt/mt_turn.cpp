@@ -133,6 +133,23 @@ void signal_teams(mtmember *m, mtteam *const *teams, uint32_t n, bool *marked) {
   }
 }
 
+// Wakes the members asleep on the tick counts of team t's members (the
+// counts a member waits for to take a turn of t, or of a team below it):
+// a member of a team just signalled that waits there would otherwise sleep
+// until its wait times out (a millisecond) before it reads the signal and
+// acknowledges, while the signaller waits for that acknowledgement (the
+// join of the heuristics beside the root LP: gen on four threads 1.6 ms of
+// 14, egout 1 of 3). Only the timing changes: a woken member reads the
+// counts and the signal as it would after the time-out.
+void wake_turn_waiters(mtteam *t, uint32_t n, const bool *marked) {
+  if (!(t->flags & MT_DETERMINISTIC)) return;
+  bool any = false;
+  for (uint32_t k = 0; k < n && !any; ++k) any = marked[k];
+  if (!any) return;
+  for (uint32_t k = 0; k < t->nmembers; ++k)
+    if (mtmember *x = t->members[k]) detclock_wake(&x->clock_a);
+}
+
 void await_teams(mtteam *const *teams, uint32_t n, const bool *marked, const mtjob *job) {
   if (job && job->fn) job->fn(nullptr, job->data);
   for (uint32_t k = 0; k < n; ++k) {
@@ -160,6 +177,7 @@ void mt_signal_children(mtmember *m, mtteam *const *teams, uint32_t n, const mtj
   mt_team_lock(m, m->team);
   signal_teams(m, teams, n, mk.p);
   mt_team_unlock(m, m->team);
+  wake_turn_waiters(m->team, n, mk.p);
   await_teams(teams, n, mk.p, job);
 }
 
@@ -172,6 +190,7 @@ int mt_signal_siblings(mtmember *m, mtteam *const *teams, uint32_t n, const mtjo
   if (mt_team_lock(m, p) != 0) return ERR_MT_SIGNALLED;
   signal_teams(m, teams, n, mk.p);
   mt_team_unlock(m, p);
+  wake_turn_waiters(p, n, mk.p);
   await_teams(teams, n, mk.p, job);
   return 0;
 }
