@@ -355,10 +355,19 @@ void mt_team_free(mtteam *team) {
   if (team->flags & MT_FINISH_MADE) pthread_mutex_destroy(&team->finish);
   syncevent_destroy(&team->done);
   if (!team->parent && pool) {
+    // Every thread is told to end before the first is joined, so that their
+    // wake-ups and exits overlap (one after another they cost a short solve
+    // on four threads 0.2 to 0.7 ms at its end).
+    mtworker *ending = nullptr;
     while (mtworker *w = pool->idle_head) {
       worker_unlink(pool, w);
+      if ((w->flags & 1) && w->has_thread) mt_post_job(w, mtjob{nullptr, nullptr}, 1, nullptr);
+      w->next = ending;
+      ending = w;
+    }
+    while (mtworker *w = ending) {
+      ending = w->next;
       if ((w->flags & 1) && w->has_thread) {
-        mt_post_job(w, mtjob{nullptr, nullptr}, 1, nullptr);
         syncevent_wait(&w->answerev);
         pthread_join(w->thread, nullptr);
       }
