@@ -155,8 +155,14 @@ int mip_bc_run_workers(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot
   mipstate *state = mip->state;
   mipsearchctx *ctx = mip->searchctx;
   int mode = -1;
-  if (const int n = mip_bc_worker_count(env, lp, &mode); n > 1)
-    return mip_bc_run_parallel(env, caller, lp, rootslot, n, mode == 1 ? 1 : 0);
+  const int n = mip_bc_worker_count(env, lp, &mode);
+  // With no node open (the root decided before the tree) there is nothing
+  // to hand the workers: their copies, child environments and passes would
+  // cost a short run more than its whole tree (gen, mod010 and gr4x6 about
+  // 2 ms on four threads), and the one worker's loop ends at once. The
+  // summary still names the threads the search had.
+  const bool open = *rootslot || mip_tree_open_count(mip_state_tree(state)) > 0;
+  if (n > 1 && open) return mip_bc_run_parallel(env, caller, lp, rootslot, n, mode == 1 ? 1 : 0);
   const double t0 = util_time(env);
   int stop = 0;
   mipworker wk{};
@@ -197,7 +203,7 @@ int mip_bc_run_workers(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot
     mip_bestbound_set(state->bestbd, 0, mip_state_tracked_bound(state, b));
     ctx->node_bound = mip_bestbound_min(state->bestbd);
   }
-  mip_runrecord_add_bc_time(&state->runrec, 1, util_time(env) - t0, wk.synctime, 0.0);
+  mip_runrecord_add_bc_time(&state->runrec, n, util_time(env) - t0, wk.synctime, 0.0);
   mip_children_free(&ctx->children, ctx->nchildren, env_clock(env));
   ctx->nchildren = 0;
   return status;
