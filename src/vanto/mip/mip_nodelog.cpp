@@ -445,6 +445,70 @@ void free_record(nodelogshared **rp, bool lockmade) {
   mem_free(rp);
 }
 
+// Whether the reports of the handle's worker are kept in the handle: a
+// worker slot of the running workers, while the search shows nothing (no
+// display, no incumbent files). The slots are laid out before the workers
+// start, so the worker reads them without the lock.
+bool keeps_quiet(const nodeloghandle *h, const mipsearchctx *ctx) {
+  const nodelogshared *r = h->shared;
+  if (h->slot < 1 || h->slot >= r->nworkerslots || display_of(r, ctx) != 0) return false;
+  const char *prefix = param_get_strval(r->env, VNT_PARAM_INTSOLFILEPREFIX);
+  return !prefix || !prefix[0];
+}
+
+void keep_quiet(nodeloghandle *h, const nodelogentry *e, double bestbound, double bestinteger, int incumbentexists,
+                const int32_t *cutcounts, int64_t opennodes, int64_t iterations) {
+  nodelogquiet &q = h->quiet;
+  if (q.reports++ == 0) {
+    q.processed = 0;
+    q.incumbentexists = 0;
+    q.cutkind = -2;
+    q.cutcount = 0;
+    q.bestinteger = kNone;
+    q.bestbound = -kNone;
+  }
+  if (e->processed) ++q.processed;
+  q.opennodes = opennodes;
+  q.iterations = iterations;
+  if (incumbentexists) q.incumbentexists = 1;
+  q.bestinteger = std::fmin(q.bestinteger, bestinteger);
+  q.bestbound = std::fmax(q.bestbound, bestbound);
+  if (cutcounts) {
+    int32_t kind = -2, count = 0;
+    cut_summary(cutcounts, &kind, &count);
+    if (kind != -2) {
+      q.cutkind = q.cutkind != -2 && q.cutkind != kind ? -1 : kind;
+      q.cutcount += count;
+    }
+  }
+}
+
+// The kept reports into the record (lock held): the totals the reports
+// would have left there one by one.
+void take_quiet(nodelogshared *r, nodeloghandle *h) {
+  nodelogquiet &q = h->quiet;
+  if (q.reports == 0) return;
+  q.reports = 0;
+  if (!r->incumbentknown) {
+    r->incumbentknown = q.incumbentexists;
+    r->bestinteger = q.bestinteger;
+  } else if (q.bestinteger < r->bestinteger) {
+    r->bestinteger = q.bestinteger;
+  }
+  if (q.bestbound > r->bestbound) r->bestbound = q.bestbound;
+  r->processed += q.processed;
+  if (h->slot >= 1 && h->slot < r->nworkerslots) {
+    r->open += q.opennodes - r->slotopen[h->slot];
+    r->slotopen[h->slot] = q.opennodes;
+    r->iterations += q.iterations - r->slotiters[h->slot];
+    r->slotiters[h->slot] = q.iterations;
+  } else {
+    r->open = q.opennodes;
+    r->iterations = q.iterations;
+  }
+  merge_cuts(r, q.cutkind, q.cutcount);
+}
+
 }  // namespace
 
 void mip_install_solution_writer(mip_solution_writer_fn fn) { g_writer.store(fn); }
@@ -501,6 +565,7 @@ void mip_nodelog_release(nodeloghandle **handle) {
   int32_t left;
   {
     locked g(r);
+    take_quiet(r, *handle);
     left = --r->handles;
   }
   if (left == 0) free_record(&r, true);
@@ -606,6 +671,10 @@ void mip_nodelog_entry_fill(vntenv *env, nodelogentry *e, vntlp *nodelp, const m
 int mip_nodelog_submit(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *nodelp, const mipsearchctx *ctx,
                        nodelogentry *e, double bestbound, double bestinteger, int incumbentexists,
                        const int32_t *cutcounts, int64_t opennodes, int64_t iterations) {
+  if (keeps_quiet(h, ctx)) {
+    keep_quiet(h, e, bestbound, bestinteger, incumbentexists, cutcounts, opennodes, iterations);
+    return 0;
+  }
   // The reporter's own figures, taken before the record's lock.
   e->figures = miptreefigures{0, 0, 0, 0, -1};
   if (state) {
@@ -619,6 +688,10 @@ int mip_nodelog_submit(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *no
 int mip_nodelog_submit_entry(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *nodelp, const mipsearchctx *ctx,
                              nodelogentry *e, double bestbound, double bestinteger, int incumbentexists,
                              const int32_t *cutcounts, int64_t opennodes, int64_t iterations) {
+  if (keeps_quiet(h, ctx)) {
+    keep_quiet(h, e, bestbound, bestinteger, incumbentexists, cutcounts, opennodes, iterations);
+    return 0;
+  }
   e->ticks = env_clock(env)->count;
   no_ticks quiet(env);
   e->bestnode = state && state->bestbd ? mip_bestbound_min(state->bestbd) : kNone;
@@ -694,6 +767,7 @@ int mip_nodelog_worker_done(vntenv *env, nodeloghandle *h, mipstate *state, vntl
   locked g(r);
   r->caller = env;
   if (h->slot >= r->nworkerslots) return 0;
+  take_quiet(r, h);
   if (!r->slotdone[h->slot]) {
     r->slotdone[h->slot] = 1;
     ++r->finished;

@@ -102,9 +102,31 @@ struct nodelogshared {
   vntenv *caller;  // environment of the thread whose report is being processed
 };
 
+// What a worker's reports added while nothing is shown (no display, no
+// incumbent files): kept in its handle and taken into the shared record at
+// the end of its batch, so that the workers do not meet at the record's lock
+// for every node. With nothing printed the record's totals do not depend on
+// the order of the reports.
+struct nodelogquiet {
+  int64_t reports;
+  int64_t processed;
+  int64_t opennodes;   // of the last report
+  int64_t iterations;  // of the last report
+  int32_t incumbentexists;
+  int32_t cutkind;
+  int32_t cutcount;
+  double bestinteger;
+  double bestbound;
+};
+
 struct nodeloghandle {
   nodelogshared *shared;
   int32_t slot;
+  // Written for every report of a worker: kept a cache line away from the
+  // handles of the other workers, which are allocated next to it.
+  char gap0[64];
+  nodelogquiet quiet;
+  char gap1[64];
 };
 
 // ---- life ---------------------------------------------------------------------------
