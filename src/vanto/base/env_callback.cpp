@@ -294,41 +294,68 @@ namespace {
 // marked once per optimizer call or callback that holds it. Entered and
 // left once per optimizer call and user callback; read by the refusing
 // entries, which the library's own threads pass without a look.
+//
+// A mark is entered and left by one thread (the scopes live on the stack),
+// so every thread keeps its marks in a list of its own: the workers of a
+// parallel search enter and leave marks for every node LP they solve, and
+// with one list for the process they met at its mutex every time. The
+// lists are read together, each under its own mutex, by whoever asks
+// whether an object is held.
 struct busy_registry {
   struct mark {
     const void *object;
     unsigned allow;
   };
-  std::mutex mutex;
-  std::vector<mark> marks;
-  std::atomic<size_t> count{0};
+  struct alignas(64) thread_marks {
+    std::mutex mutex;
+    std::vector<mark> marks;
+    std::atomic<size_t> count{0};
+  };
+  std::mutex listmutex;  // the list of the threads' lists
+  std::vector<thread_marks *> lists;
+
+  void enlist(thread_marks *t) {
+    std::lock_guard<std::mutex> g(listmutex);
+    lists.push_back(t);
+  }
+  void unlist(thread_marks *t) {
+    std::lock_guard<std::mutex> g(listmutex);
+    lists.erase(std::remove(lists.begin(), lists.end(), t), lists.end());
+  }
+  // The calling thread's list, enlisted at its first mark.
+  thread_marks &own();
 
   void add(const void *p, unsigned allow) {
-    std::lock_guard<std::mutex> g(mutex);
-    marks.push_back({p, allow});
-    count.store(marks.size(), std::memory_order_release);
+    thread_marks &t = own();
+    std::lock_guard<std::mutex> g(t.mutex);
+    t.marks.push_back({p, allow});
+    t.count.store(t.marks.size(), std::memory_order_release);
   }
   void remove(const void *p, unsigned allow) {
-    std::lock_guard<std::mutex> g(mutex);
-    for (size_t k = marks.size(); k-- > 0;)
-      if (marks[k].object == p && marks[k].allow == allow) {
-        marks[k] = marks.back();
-        marks.pop_back();
+    thread_marks &t = own();
+    std::lock_guard<std::mutex> g(t.mutex);
+    for (size_t k = t.marks.size(); k-- > 0;)
+      if (t.marks[k].object == p && t.marks[k].allow == allow) {
+        t.marks[k] = t.marks.back();
+        t.marks.pop_back();
         break;
       }
-    count.store(marks.size(), std::memory_order_release);
+    t.count.store(t.marks.size(), std::memory_order_release);
   }
   // Whether p is marked, and the uses every one of its marks allows.
   bool holds(const void *p, unsigned *allow) {
-    if (count.load(std::memory_order_acquire) == 0) return false;
-    std::lock_guard<std::mutex> g(mutex);
+    std::lock_guard<std::mutex> g(listmutex);
     bool found = false;
     unsigned a = ~0u;
-    for (const mark &m : marks)
-      if (m.object == p) {
-        found = true;
-        a &= m.allow;
-      }
+    for (thread_marks *t : lists) {
+      if (t->count.load(std::memory_order_acquire) == 0) continue;
+      std::lock_guard<std::mutex> tg(t->mutex);
+      for (const mark &m : t->marks)
+        if (m.object == p) {
+          found = true;
+          a &= m.allow;
+        }
+    }
     *allow = a;
     return found;
   }
@@ -337,6 +364,33 @@ struct busy_registry {
 busy_registry &busy() {
   static busy_registry *r = new busy_registry;  // lives until the process ends
   return *r;
+}
+
+// The marks of the thread (per-thread infrastructure: what the thread's
+// scopes hold while they live, nothing of a run's settings or results).
+// The list leaves the registry when the thread ends.
+struct thread_marks_owner {
+  busy_registry::thread_marks *list = nullptr;
+  ~thread_marks_owner() {
+    if (!list) return;
+    busy().unlist(list);
+    delete list;
+  }
+};
+thread_local thread_marks_owner t_marks;
+
+busy_registry::thread_marks &busy_registry::own() {
+  if (!t_marks.list) {
+    auto *t = new thread_marks;
+    try {
+      enlist(t);
+    } catch (...) {
+      delete t;
+      throw;
+    }
+    t_marks.list = t;
+  }
+  return *t_marks.list;
 }
 
 const void *root_of(const vntenv *env) {
