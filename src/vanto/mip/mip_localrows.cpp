@@ -46,6 +46,12 @@ struct lpshare {
 struct localtable {
   std::recursive_mutex mu;
   std::atomic<int32_t> refs{1};  // states sharing the store, and lists and holds on it
+  // Whether a row was ever stored. Until then no node has a list, no node
+  // LP holds a row and no child has rows waiting, so the calls of the node
+  // loop have nothing to do and leave without the lock, which the workers
+  // of a parallel search would otherwise meet at for every node. A worker
+  // that stores a row sets it before anything of its own names the row.
+  std::atomic<bool> stored{false};
   std::vector<miplocalrow> store;
   std::vector<int32_t> names;   // per position: the names it has
   std::vector<int32_t> unused;  // dropped positions, for the next rows
@@ -64,6 +70,11 @@ mipstate *state_of(const vntlp *lp) { return lp && lp->mip ? lp->mip->state : nu
 localtable *table_of(const mipstate *s) { return s ? static_cast<localtable *>(s->localrows) : nullptr; }
 localtable *table_of(const vntlp *lp) { return table_of(state_of(lp)); }
 
+// The table, or null while it has never stored a row.
+localtable *rows_of(localtable *t) { return t && t->stored.load(std::memory_order_acquire) ? t : nullptr; }
+localtable *rows_of(const mipstate *s) { return rows_of(table_of(s)); }
+localtable *rows_of(const vntlp *lp) { return rows_of(table_of(lp)); }
+
 localtable *table_make(mipstate *s) {
   if (!s) return nullptr;
   std::lock_guard<std::mutex> g(g_create);
@@ -79,6 +90,7 @@ double activity(const miplocalrow &r, const double *x) {
 
 // Under the lock.
 int32_t store_row(localtable *t, const miplocalrow &row) {
+  t->stored.store(true, std::memory_order_release);
   ++t->live;
   if (!t->unused.empty()) {
     const int32_t p = t->unused.back();
@@ -287,7 +299,7 @@ std::vector<miplocalrow> mip_localrows_child_rows(const vntlp *lp, int64_t seqnu
 
 int mip_localrows_swap(vntenv *env, mipstate *state, vntlp *nodelp, const mipnode *node, int mode) {
   localtable *t = table_of(state);
-  if (!t || !nodelp) return 0;
+  if (!t || !nodelp || (!rows_of(t) && mip_localcuts_count(list_of(node)) == 0)) return 0;
   guard g(t->mu);
   const localcutlist *l = list_of(node);
   const int32_t b = mip_localcuts_count(l);
@@ -338,7 +350,7 @@ int mip_localrows_load(vntenv *env, vntlp *lp, vntlp *nodelp, const mipnode *nod
 
 int mip_localrows_finish(vntlp *lp, const vntlp *nodelp, const mipnode *node, const mipchild *children, int32_t nch) {
   localtable *t = table_of(lp);
-  if (!t) return 0;
+  if (!t || (!rows_of(t) && mip_localcuts_count(list_of(node)) == 0)) return 0;
   guard g(t->mu);
   auto &pending = t->pending[nodelp];
   for (const auto &[num, v] : pending) let_go_locked(t, v);
@@ -363,6 +375,12 @@ int mip_localrows_finish(vntlp *lp, const vntlp *nodelp, const mipnode *node, co
 int mip_localrows_give_children(vntlp *lp, const vntlp *nodelp, mipnode *const *out, int32_t nmade) {
   localtable *t = table_of(lp);
   if (!t) return 0;
+  if (!rows_of(t)) {
+    // (A table without rows made no lists at mip_localrows_finish.)
+    bool lists = false;
+    for (int32_t k = 0; k < nmade && !lists; ++k) lists = out[k] && list_of(out[k]);
+    if (!lists) return 0;
+  }
   guard g(t->mu);
   const auto it = t->bylp.find(nodelp);
   auto &pending = t->pending[nodelp];
@@ -411,7 +429,7 @@ int mip_localrows_give_children(vntlp *lp, const vntlp *nodelp, mipnode *const *
 int32_t mip_localrows_in_lp(const vntlp *lp, const vntlp *nodelp) { return mip_localrows_in_lp(state_of(lp), nodelp); }
 
 int32_t mip_localrows_in_lp(const mipstate *state, const vntlp *nodelp) {
-  localtable *t = table_of(state);
+  localtable *t = rows_of(state);
   if (!t) return 0;
   guard g(t->mu);
   auto it = t->bylp.find(nodelp);
@@ -419,7 +437,7 @@ int32_t mip_localrows_in_lp(const mipstate *state, const vntlp *nodelp) {
 }
 
 int32_t mip_localrows_violated_from(const vntlp *lp, const vntlp *nodelp, int32_t k, const double *x, double tol) {
-  localtable *t = table_of(lp);
+  localtable *t = rows_of(lp);
   if (!t || !x) return 0;
   guard g(t->mu);
   auto it = t->bylp.find(nodelp);
@@ -435,7 +453,7 @@ int32_t mip_localrows_violated_from(const vntlp *lp, const vntlp *nodelp, int32_
 }
 
 std::vector<int32_t> mip_localrows_lp_rows(const mipstate *state, const vntlp *nodelp) {
-  localtable *t = table_of(state);
+  localtable *t = rows_of(state);
   if (!t) return {};
   guard g(t->mu);
   auto it = t->bylp.find(nodelp);
