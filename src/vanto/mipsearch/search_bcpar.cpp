@@ -20,7 +20,9 @@
 // Every flag read by another thread is atomic; every wait blocks (mutex and
 // condition variable, or the ring's events), so more workers than cores
 // make progress without spinning.
+#include <immintrin.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -74,6 +76,10 @@ void keep_status(int *into, int st) {
 }
 
 bool has_incumbent(const mipstate *s) { return s->incumbent && mip_incumbent_exists(s->incumbent); }
+
+// Seconds a deterministic worker looks for its turn (and the gate) before
+// it sleeps, where the workers have a processor each.
+constexpr double kTurnLook = 2e-3;
 
 struct bcshared;
 
@@ -137,8 +143,9 @@ struct bcshared {
   bool spawnfailed = false;
   int idle = 0;
   // Deterministic mode: the last pass whose distribution turns are all done
-  // (the gate before node processing; under the run mutex).
-  int64_t gatepass = 0;
+  // (the gate before node processing; written under the run mutex, read
+  // also without it by a worker that looks before it sleeps).
+  std::atomic<int64_t> gatepass{0};
   // Deterministic mode: the turn ring and what the turn sections share.
   eventring ring{};
   std::vector<mipnode *> dist;
@@ -417,18 +424,34 @@ void turn_pass(bcworker *wk) {
 // the others waiting, every turn starts at once and the batches start
 // together. Only the timing changes: what each worker does, and in which
 // order, is the same.
+//
+// Where every worker has a processor of its own, the gate and the turns are
+// looked for a while before the waiter sleeps (the ring's spin): a worker
+// woken from its sleep starts some tens of microseconds after the wake, and
+// a pass hands the turn on a dozen times. On markshare_4_0 with four
+// threads (1173 passes) the run took 6.1 s with every wait asleep at once,
+// 5.5 s with a look of 2 ms.
 void gate_open(bcshared *sh, int64_t pass) {
   pthread_mutex_lock(&sh->mu);
-  sh->gatepass = pass;
+  sh->gatepass.store(pass, std::memory_order_release);
   pthread_cond_broadcast(&sh->cv);
   pthread_mutex_unlock(&sh->mu);
 }
 void gate_wait(bcworker *wk, int64_t pass) {
   bcshared *sh = wk->sh;
   const double t0 = util_wall_time();
-  pthread_mutex_lock(&sh->mu);
-  while (sh->gatepass < pass) pthread_cond_wait(&sh->cv, &sh->mu);
-  pthread_mutex_unlock(&sh->mu);
+  if (sh->ring.spin > 0)
+    for (uint32_t k = 1; sh->gatepass.load(std::memory_order_acquire) < pass; ++k) {
+      _mm_pause();
+      if ((k & 63) != 0) continue;
+      if (util_wall_time() - t0 > sh->ring.spin) break;
+      sched_yield();
+    }
+  if (sh->gatepass.load(std::memory_order_acquire) < pass) {
+    pthread_mutex_lock(&sh->mu);
+    while (sh->gatepass.load(std::memory_order_relaxed) < pass) pthread_cond_wait(&sh->cv, &sh->mu);
+    pthread_mutex_unlock(&sh->mu);
+  }
   add_wait(wk, t0, &wk->prof.turnwait);
 }
 
@@ -1019,6 +1042,9 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
     main->incseen = mip_incumbent_change_count(main->incumbent);
   }
   if (!status && det) status = thr_ring_create(env, &sh.ring, n);
+  // The turns are looked for (see gate_open) only where the workers have
+  // a processor each.
+  if (!status && det && n <= thr_process_cpus()) sh.ring.spin = kTurnLook;
   // Node numbers: worker i numbers i, i + n, ... above a multiple of n.
   int64_t next = std::max<int64_t>(ctx->next_node_number, 1);
   next = (next + n - 1) / n * n;

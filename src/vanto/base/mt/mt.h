@@ -37,6 +37,9 @@ void syncevent_destroy(syncevent *ev);
 void syncevent_signal(syncevent *ev);
 void syncevent_wait(syncevent *ev);
 void syncevent_clear(syncevent *ev);
+// Whether the event is signalled now (read without its mutex, for a wait
+// that looks before it sleeps).
+bool syncevent_is_signalled(const syncevent *ev);
 
 struct mtworker {
   pthread_t thread;

@@ -2,6 +2,7 @@
 #include <immintrin.h>
 #include <sched.h>
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -117,24 +118,34 @@ void syncevent_destroy(syncevent *ev) {
   ev->flags = 0;
 }
 
+// The signalled bit is also read without the mutex (syncevent_is_signalled),
+// so every access to the flag word under it is atomic as well.
+namespace {
+std::atomic_ref<uint32_t> flag_word(syncevent *ev) { return std::atomic_ref<uint32_t>(ev->flags); }
+}  // namespace
+
 void syncevent_signal(syncevent *ev) {
   pthread_mutex_lock(&ev->mutex);
-  ev->flags |= 4;
+  flag_word(ev).fetch_or(4u, std::memory_order_release);
   pthread_cond_signal(&ev->cond);
   pthread_mutex_unlock(&ev->mutex);
 }
 
 void syncevent_wait(syncevent *ev) {
   pthread_mutex_lock(&ev->mutex);
-  while (!(ev->flags & 4)) pthread_cond_wait(&ev->cond, &ev->mutex);
-  ev->flags &= ~4u;
+  while (!(flag_word(ev).load(std::memory_order_relaxed) & 4u)) pthread_cond_wait(&ev->cond, &ev->mutex);
+  flag_word(ev).fetch_and(~4u, std::memory_order_relaxed);
   pthread_mutex_unlock(&ev->mutex);
 }
 
 void syncevent_clear(syncevent *ev) {
   pthread_mutex_lock(&ev->mutex);
-  ev->flags &= ~4u;
+  flag_word(ev).fetch_and(~4u, std::memory_order_relaxed);
   pthread_mutex_unlock(&ev->mutex);
+}
+
+bool syncevent_is_signalled(const syncevent *ev) {
+  return (std::atomic_ref<uint32_t>(const_cast<syncevent *>(ev)->flags).load(std::memory_order_acquire) & 4u) != 0;
 }
 
 // ---- workers and the pool ----

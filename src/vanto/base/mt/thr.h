@@ -105,11 +105,16 @@ class thr_lock_scope {
 double thr_lock_total_wait(vntenv *env);
 void thr_lock_reset_wait(vntenv *env);
 
-// Event rings: a turn handed round n participants in a cycle.
+// Event rings: a turn handed round n participants in a cycle. A waiter
+// looks for its turn for up to `spin` seconds before it sleeps on its event
+// (0, the default: it sleeps at once); the creator sets it where every
+// participant has a processor of its own, since a thread woken from its
+// sleep starts some tens of microseconds after the hand-over.
 struct eventring {
   syncevent *events;
   vntenv *env;
   double wait;
+  double spin;
   int32_t n;
 };
 int thr_ring_create(vntenv *env, eventring *ring, int n);

@@ -1,6 +1,9 @@
 // Timed mutexes, registered in a ring on their environment, and event rings
 // that hand a turn round a fixed set of threads. Both add up the wall-clock
 // time their users spent waiting.
+#include <immintrin.h>
+#include <sched.h>
+
 #include <cstdint>
 
 #include "base/env.h"
@@ -119,6 +122,7 @@ int thr_ring_create(vntenv *env, eventring *ring, int n) {
   ring->wait = 0.0;
   ring->n = 0;
   ring->events = nullptr;
+  ring->spin = 0.0;
   // A ring needs at least one participant: the first turn goes to event 0.
   uint64_t bytes = 0;
   if (n < 1 || !mem_sum_sizes(&bytes, {{sizeof(syncevent), uint64_t(n)}})) return VNTERR_NO_MEMORY;
@@ -156,7 +160,18 @@ void thr_ring_destroy(eventring *ring, detclock *clock) {
 
 void thr_ring_wait(eventring *ring, int i) {
   const double t0 = util_wall_time();
-  syncevent_wait(&ring->events[i]);
+  syncevent *ev = &ring->events[i];
+  if (ring->spin > 0) {
+    // Every 64 rounds of the look the clock is read and the processor is
+    // offered to another thread that waits for one (a loaded machine).
+    for (uint32_t k = 1; !syncevent_is_signalled(ev); ++k) {
+      _mm_pause();
+      if ((k & 63) != 0) continue;
+      if (util_wall_time() - t0 > ring->spin) break;
+      sched_yield();
+    }
+  }
+  syncevent_wait(ev);
   ring->wait += util_wall_time() - t0;
 }
 
