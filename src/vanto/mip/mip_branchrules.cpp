@@ -26,6 +26,14 @@ namespace {
 
 constexpr double kInf = 1e75;
 constexpr int32_t kMaxListed = 100;
+constexpr int64_t kSharedTrialEntries = 20000;  // see mipbr_sb_shares_trials
+
+// The extent of the stored matrix (its entries and the room between its
+// columns), read in constant time.
+int64_t stored_extent(const vntlp *lp) {
+  const lpdata *d = lp->lpdata;
+  return d->ncols > 0 ? d->matbeg[d->ncols - 1] + d->matcnt[d->ncols - 1] : 0;
+}
 
 bool has_basis_head(const vntlp *lp) { return prob_has_lp_simplex_soln(lp) && lp->soln->basishead; }
 
@@ -71,7 +79,14 @@ int run_trials(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, con
   a.itlim = mipbr_sb_iteration_limit(ctx->strongitlim);
   a.lookahead = lookahead;
   a.ittotal = its;
-  // Trials run in this thread whatever the thread parameters say.
+  // On a worker of a parallel search, idle workers may run the trials of a
+  // large node LP ahead.
+  if (ctx->sbhelp && mipbr_sb_shares_trials(lp)) {
+    a.help = ctx->sbhelp;
+    a.helpers = ctx->sbhelpers;
+  }
+  // Trials run in this thread whatever the thread parameters say (and on
+  // the idle workers beside it).
   return mipbr_strongbranch_trials(env, lp, a);
 }
 
@@ -121,6 +136,8 @@ int64_t mipbr_reliability_threshold(int64_t q, int64_t sbits, int32_t restarts) 
   const double t = std::trunc(largest * lambda + 0.5);
   return int64_t(std::max(smallest, std::min(t, 9.2e18)));
 }
+
+bool mipbr_sb_shares_trials(const vntlp *lp) { return stored_extent(lp) >= kSharedTrialEntries; }
 
 int64_t mipbr_sb_iteration_limit(int64_t s) {
   // The automatic limit: enough dual pivots to see most children settle.

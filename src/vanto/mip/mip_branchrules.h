@@ -37,6 +37,15 @@ void mipbr_select_mininfeas(vntenv *env, mipstate *state, vntlp *lp, const mipbr
 // iterations of the search, I of them in strong branching, r restarts.
 int64_t mipbr_reliability_threshold(int64_t q, int64_t sbits, int32_t restarts);
 
+// Whether the strong branching of a worker of a parallel search on node LP
+// lp shares its trials with idle workers: its stored matrix extends over
+// at least 20000 entries (nw04's node LP, 62077 entries in 3945 columns,
+// does; rout's, 9134, and mas76's, 1855, do not). On small node LPs a trial
+// costs little beside the copy each shared trial makes and the wake-up of
+// the helpers (four threads: mas76 4.07 to 4.85 s, markshare_4_0 7.75 to
+// 10.42 s).
+bool mipbr_sb_shares_trials(const vntlp *lp);
+
 // The iteration limit of a trial for the STRONGITLIM value s (0: automatic).
 int64_t mipbr_sb_iteration_limit(int64_t s);
 

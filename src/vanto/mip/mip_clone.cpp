@@ -77,6 +77,8 @@ void clear_owned(mipsearchctx *c) {
   c->tmp_cache = nullptr;
   c->children = nullptr;
   c->nchildren = 0;
+  c->sbhelp = nullptr;
+  c->sbhelpers = 0;
   c->local_cut_part = nullptr;
   c->node_fixings_work = nullptr;
   c->current_node = nullptr;

@@ -20,15 +20,7 @@
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
-namespace {
-
-// The parameters of the caller for a child that runs a task: the child
-// keeps its log file, runs one thread, prints nothing on the screen and
-// draws the caller's random numbers (so that a trial gives the same result
-// in every child). The user's callbacks are called from the first task
-// alone, which runs on the calling thread. Its limits are the caller's of
-// this moment.
-int refresh_child(vntenv *child, vntenv *parent, bool callbacks) {
+int mipbr_sb_child_refresh(vntenv *child, vntenv *parent, bool callbacks) {
   FILE *log = child->gen->logfile;
   param_copy_blocks(child, parent);
   child->gen->logfile = log;
@@ -44,6 +36,8 @@ int refresh_child(vntenv *child, vntenv *parent, bool callbacks) {
   env_inherit_limits(child, parent);
   return st;
 }
+
+namespace {
 
 // Reports the first listed column outside the problem (1201, negated as
 // the trials return it).
@@ -207,7 +201,7 @@ int mipbr_strongbranch_parallel(vntenv *env, vntlp *lp, const sbargs &a, int thr
     } else {
       t.sos = block_args(a, 0, 0, true);
     }
-    int st = env_handle_ok(t.env) ? refresh_child(t.env, env, i == 0) : VNTERR_NO_ENVIRONMENT;
+    int st = env_handle_ok(t.env) ? mipbr_sb_child_refresh(t.env, env, i == 0) : VNTERR_NO_ENVIRONMENT;
     if (!st) st = mip_solclone_copy(t.env, lp, &t.copy);
     t.status.store(st, std::memory_order_relaxed);
     envs[size_t(i)] = t.env;

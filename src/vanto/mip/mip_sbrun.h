@@ -21,6 +21,14 @@
 struct vntenv;
 struct vntlp;
 
+// The parameters of the caller for a child that runs trials: the child
+// keeps its log file, runs one thread, prints nothing on the screen and
+// draws the caller's random numbers (so that a trial gives the same result
+// in every child). Without `callbacks` the user's callbacks are not called
+// from the child. Its limits are the caller's of this moment. 0 or a
+// parameter's failure.
+int mipbr_sb_child_refresh(vntenv *child, vntenv *parent, bool callbacks);
+
 // Block [*begin, *end) of m items for task k of n (0 <= k < n).
 void mipbr_sb_block(int64_t m, int n, int k, int64_t *begin, int64_t *end);
 

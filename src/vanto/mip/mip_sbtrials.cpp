@@ -2,8 +2,11 @@
 #include "mip/mip_sbtrials.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "base/env.h"
@@ -11,9 +14,12 @@
 #include "base/err.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/util_detclock.h"
 #include "factor/lu_keep.h"
 #include "mip/mip_branch.h"
 #include "mip/mip_qpstrong.h"
+#include "mip/mip_sbhelp.h"
+#include "mip/mip_sbrun.h"
 #include "mip/mip_sos.h"
 #include "problem/prob.h"
 #include "problem/prob_inval.h"
@@ -70,6 +76,53 @@ int trial_stop(vntenv *env, int st, int lpstat) {
   return ab;
 }
 
+// What one trial of a shared run gave: its outputs, status and ticks, and
+// the trial point at the candidates' columns (what the reuse of an optimal
+// trial point reads).
+struct trialres {
+  double val = 0.0;
+  int32_t cnt = SB_NOT_EVALUATED;
+  int64_t its = 0;
+  int lpstat = 0;
+  int st = 0;
+  uint64_t ticks = 0;
+  std::vector<double> xc;
+};
+
+// The trials of a run with a help board (a shared run): trial 2k is
+// candidate k down, 2k + 1 up. A trial goes from free (0) to claimed (1)
+// and done (2), or from free to dropped (3) when the run will not take it.
+struct sharedrun : sbhelpjob {
+  vntenv *owner = nullptr;
+  vntlp *lp = nullptr;  // the node LP every trial copies (only read)
+  const sbnode *nd = nullptr;
+  const sbargs *a = nullptr;
+  double limit = 0.0;
+  lu_startkeep *keep = nullptr;  // the node basis's factor (written by the first trial only)
+  int32_t ntrials = 0;
+  std::unique_ptr<std::atomic<int>[]> state;
+  std::vector<trialres> res;
+  std::atomic<int32_t> hint{0};  // no free trial below
+  std::atomic<bool> stop{false};
+  bool first_done = false;  // the first trial is done (and the run posted when it could be)
+  bool onboard = false;     // posted on a.help
+
+  bool claim(int32_t t) {
+    int e = 0;
+    return state[size_t(t)].compare_exchange_strong(e, 1, std::memory_order_acq_rel);
+  }
+  void drop(int32_t t) {
+    int e = 0;
+    state[size_t(t)].compare_exchange_strong(e, 3, std::memory_order_acq_rel);
+  }
+  // The first free trial from `from` on, claimed; -1 when none is left.
+  int32_t claim_from(int32_t from) {
+    for (int32_t t = from; t < ntrials && !stop.load(std::memory_order_acquire); ++t)
+      if (state[size_t(t)].load(std::memory_order_acquire) == 0 && claim(t)) return t;
+    return -1;
+  }
+};
+
 // One run's state: the node LP's data read once, the working copy.
 struct runner {
   vntenv *env;
@@ -83,7 +136,8 @@ struct runner {
   const std::vector<int> &cstat, &rstat;
   const bool norms;
   std::vector<double> tx, dth, uth;
-  double best = 0.0;  // best score of candidates done both ways
+  double best = 0.0;        // best score of candidates done both ways
+  sharedrun *sh = nullptr;  // the trials of a shared run, or null
 
   runner(vntenv *e, const sbnode &nd, const sbargs &args)
       : env(e),
@@ -209,10 +263,11 @@ struct runner {
 
   // An optimal trial solution that already satisfies a later candidate's
   // branch completes it (at no objective change) or bounds it.
-  void reuse(int32_t from, double v, int32_t cnt) {
+  // xc: the trial point at the candidates' columns (null: tx).
+  void reuse(int32_t from, double v, int32_t cnt, const double *xc) {
     const double epopt = param_get_dblval(env, VNT_PARAM_EPOPT);
     for (int32_t k = from; k < a.count; ++k) {
-      const double xk = tx[size_t(a.cols[k])];
+      const double xk = xc ? xc[k] : tx[size_t(a.cols[k])];
       auto better = [&](double o) { return sense * v < sense * o ? v : o; };
       if (a.downcnt[k] < 0 && xk <= dth[size_t(k)]) {
         if (sense * (v - z0) <= epopt) {
@@ -236,6 +291,86 @@ struct runner {
     env_charge(env, 6 * uint64_t(a.count - from) + 1);
   }
 
+  // Trial t of the shared run on this runner's environment: on a copy of
+  // the node LP of its own, counted on a clock of its own. A trial on a
+  // copy that earlier trials used can take another pivot path (nw04 on four
+  // threads: about one trial in 250 ends at its iteration limit with
+  // another value, one in ten with other ticks), so that who ran which
+  // trials before would decide; on a new copy every trial gives the same
+  // values and ticks wherever it runs.
+  void run_trial(int32_t t) {
+    trialres &r = sh->res[size_t(t)];
+    const int32_t k = t / 2;
+    const int32_t j = a.cols[k];
+    const double fl = std::floor(x[size_t(j)]);
+    const bool down = t % 2 == 0;
+    const double l = down ? lb[size_t(j)] : std::min(ub[size_t(j)], fl + 1.0);
+    const double u = down ? std::max(lb[size_t(j)], fl) : ub[size_t(j)];
+    detclock own{};
+    detclock *saved = env->ticks->current;
+    env->ticks->current = &own;
+    int st = 0;
+    w = prob_clone(env, sh->lp, &st);
+    if (!w) {
+      r.st = st ? st : VNTERR_NO_MEMORY;
+    } else {
+      w->startkeep = sh->keep;
+      r.st = trial(j, l, u, &r.val, &r.cnt, &r.its, &r.lpstat);
+      if (!r.st && r.lpstat == VNT_STAT_OPTIMAL) {
+        try {
+          r.xc.resize(size_t(a.count));
+          for (int32_t q = 0; q < a.count; ++q) r.xc[size_t(q)] = tx[size_t(a.cols[q])];
+        } catch (const std::bad_alloc &) {
+          r.st = VNTERR_NO_MEMORY;
+        }
+      }
+      w->startkeep = nullptr;
+      prob_free(env, &w);
+    }
+    env->ticks->current = saved;
+    r.ticks = own.count;
+    sh->state[size_t(t)].store(2, std::memory_order_release);
+    sh->state[size_t(t)].notify_all();
+  }
+
+  // A helper's part: the free trials in order until none is left.
+  void help() {
+    for (int32_t t; (t = sh->claim_from(sh->hint.load(std::memory_order_relaxed))) >= 0;) {
+      int32_t h = sh->hint.load(std::memory_order_relaxed);
+      while (h < t + 1 && !sh->hint.compare_exchange_weak(h, t + 1, std::memory_order_relaxed)) {
+      }
+      run_trial(t);
+    }
+  }
+
+  // The run's trial of candidate k in direction dir: run here when it is
+  // free; while a helper runs it, the free trials after it run here. Its
+  // ticks are charged to this thread's clock when the run takes it.
+  const trialres &take(int32_t k, char dir) {
+    const int32_t t = 2 * k + (dir == 'U' ? 1 : 0);
+    std::atomic<int> &s = sh->state[size_t(t)];
+    for (;;) {
+      int e = s.load(std::memory_order_acquire);
+      if (e == 2) break;
+      if ((e == 0 || e == 3) && s.compare_exchange_strong(e, 1, std::memory_order_acq_rel)) {
+        run_trial(t);
+        break;
+      }
+      if (e != 1) continue;
+      if (const int32_t ahead = sh->claim_from(t + 1); ahead >= 0) {
+        run_trial(ahead);
+        continue;
+      }
+      s.wait(1, std::memory_order_acquire);
+    }
+    const trialres &r = sh->res[size_t(t)];
+    env_charge(env, r.ticks);
+    if (!sh->first_done) post();
+    return r;
+  }
+
+  void post();
+
   int run() {
     const bool counts = has_counts();
     auto done_down = [&](int32_t k) { return counts && a.downcnt[k] >= 0; };
@@ -252,11 +387,17 @@ struct runner {
         }
         return -VNTERR_COL_INDEX_RANGE;
       }
+      if (sh) {
+        // The trials this run will not take are left to nobody.
+        if (done_down(k)) sh->drop(2 * k);
+        if (done_up(k)) sh->drop(2 * k + 1);
+      }
       if (counts && done_down(k) && done_up(k)) continue;
       const bool both = a.pref && a.pref[k] == 'B';
       if (counts && !both && sense * a.down[k] < kInf && sense * a.up[k] < kInf &&
           mipbr_branch_score((a.down[k] - z0) * sense, (a.up[k] - z0) * sense) < mipbr_sb_skip_threshold(best)) {
         env_charge(env, 4);
+        if (sh) sh->drop(2 * k), sh->drop(2 * k + 1);
         continue;  // cannot reach 98 % of the best score
       }
       if (cstat[size_t(j)] != VNT_BASIC) {
@@ -267,6 +408,10 @@ struct runner {
       }
       const double fl = std::floor(x[size_t(j)]);
       for (int pass = 0; pass < 2; ++pass) {
+        if (sh && pass == 1) {
+          if (done_down(k)) sh->drop(2 * k);
+          if (done_up(k)) sh->drop(2 * k + 1);
+        }
         if (counts && done_down(k) && done_up(k)) break;
         char dir;
         if (!counts)
@@ -285,12 +430,25 @@ struct runner {
         int lpstat = 0;
         const double l = dir == 'D' ? lb[size_t(j)] : std::min(ub[size_t(j)], fl + 1.0);
         const double u = dir == 'D' ? std::max(lb[size_t(j)], fl) : ub[size_t(j)];
-        const int st = trial(j, l, u, &v, &cnt, &its, &lpstat);
+        int st = 0;
+        const double *xc = nullptr;
+        if (sh) {
+          const trialres &r = take(k, dir);
+          v = r.val;
+          cnt = r.cnt;
+          its = r.its;
+          lpstat = r.lpstat;
+          // (the limits of this thread's clock, as a trial here checks them)
+          st = r.st ? r.st : trial_stop(env, 0, 0);
+          if (!r.xc.empty()) xc = r.xc.data();
+        } else {
+          st = trial(j, l, u, &v, &cnt, &its, &lpstat);
+        }
         if (a.ittotal) *a.ittotal += its;
         if (st) return st;
         (dir == 'D' ? a.down : a.up)[k] = v;
         if (counts) (dir == 'D' ? a.downcnt : a.upcnt)[k] = cnt;
-        if (counts && lpstat == VNT_STAT_OPTIMAL) reuse(k + 1, v, cnt);
+        if (counts && lpstat == VNT_STAT_OPTIMAL) reuse(k + 1, v, cnt, xc);
       }
       if (counts && !(done_down(k) && done_up(k))) continue;
       const bool beyond_d = sense * a.down[k] >= sense * limit, beyond_u = sense * a.up[k] >= sense * limit;
@@ -313,6 +471,43 @@ struct runner {
     return 0;
   }
 };
+
+// A helper in slot `slot` of the run: the poster's child environment of
+// that slot, counted on no clock (each trial counts on its own).
+void shared_help(sbhelpjob *j, int slot) {
+  auto *run = static_cast<sharedrun *>(j);
+  vntenv *env = run->owner->workers[slot];
+  detclock *own = env->ticks->current;
+  env->ticks->current = util_detclock_default();
+  try {
+    runner r(env, *run->nd, *run->a);
+    r.tx.resize(size_t(r.n));
+    r.limit = run->limit;
+    r.sh = run;
+    r.help();
+  } catch (const std::bad_alloc &) {
+    // the poster runs the trials left
+  }
+  env->ticks->current = own;
+  run->open.store(false, std::memory_order_release);
+}
+
+// Puts the run on the board once its first trial is done. When that trial
+// stored the node basis's factor, every later trial starts on it (the
+// others only read it); otherwise none keeps one. The poster's child
+// environments take its parameters of the run.
+void runner::post() {
+  sh->first_done = true;
+  if (sh->keep && !sh->keep->saved) sh->keep = nullptr;
+  if (a.helpers <= 0 || !a.help) return;
+  if (env->nworkers < a.helpers && mip_child_envs_create(env, a.helpers)) return;
+  for (int i = 0; i < a.helpers; ++i)
+    if (mipbr_sb_child_refresh(env->workers[i], env, false)) return;
+  sh->nslots = a.helpers;
+  sh->help = shared_help;
+  sh->onboard = true;
+  mip_sbhelp_post(a.help, sh);
+}
 
 // The trials of a node QP: the dual QP simplex from the node's optimal KKT
 // basis (qp_strong_branch), with the same arguments except the direction
@@ -449,8 +644,12 @@ int trials_core(vntenv *env, vntlp *lp, vntlp *w, const sbnode &nd, const sbargs
   }
 
   int st = 0;
+  // With a help board, a run with counts shares its trials: each on a copy
+  // of its own (see runner::run_trial), idle workers running trials ahead
+  // of the order the run takes them in.
+  const bool shared = a.help && counts && lp && a.count >= 2 && a.soscount <= 0;
   copy_guard work{env};
-  if (!w) {
+  if (!w && !shared) {
     work.lp = prob_clone(env, lp, &st);
     if (!work.lp) return st ? st : VNTERR_NO_MEMORY;
     w = work.lp;
@@ -461,7 +660,36 @@ int trials_core(vntenv *env, vntlp *lp, vntlp *w, const sbnode &nd, const sbargs
   // basis on a clean copy would make, so trials from clean copies keep it
   // too.
   keep_guard kept;
-  kept.attach(w);
+  if (w) kept.attach(w);
+  sharedrun sr;
+  struct board_guard {
+    sharedrun &sr;
+    sbhelpboard *board;
+    ~board_guard() {
+      sr.stop.store(true, std::memory_order_release);
+      if (sr.onboard) mip_sbhelp_withdraw(board, &sr);
+    }
+  } posted{sr, a.help};
+  if (shared) {
+    try {
+      sr.ntrials = 2 * a.count;
+      sr.state = std::make_unique<std::atomic<int>[]>(size_t(sr.ntrials));
+      sr.res.resize(size_t(sr.ntrials));
+    } catch (const std::bad_alloc &) {
+      return VNTERR_NO_MEMORY;
+    }
+    sr.owner = env;
+    sr.lp = lp;
+    sr.nd = &nd;
+    sr.a = &a;
+    sr.limit = r.limit;
+    sr.keep = &kept.keep;
+    for (int32_t k = 0; k < a.count; ++k) {
+      const int32_t j = a.cols[k];
+      if (j < 0 || j >= r.n || r.cstat[size_t(j)] != VNT_BASIC) sr.drop(2 * k), sr.drop(2 * k + 1);
+    }
+    r.sh = &sr;
+  }
   st = r.run();
   if (!st && a.soscount > 0 && a.sos) st = r.run_sos();
   if (counts)

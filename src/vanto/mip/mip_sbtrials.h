@@ -16,6 +16,7 @@
 struct vntenv;
 struct vntlp;
 struct sosdata;
+struct sbhelpboard;
 
 constexpr int32_t SB_NOT_EVALUATED = 2147483647;  // count of a trial without LP solution
 constexpr int32_t SB_NO_LOOKAHEAD = 2100000000;
@@ -42,6 +43,16 @@ struct sbargs {
   // run split into blocks gives what the whole run gives.
   bool fresh = false;
   int64_t *ittotal = nullptr;  // out or null: iterations of all trials
+  // The help board of a parallel search (or null) and the number of
+  // workers beside this one that may serve it. With a board, a run with
+  // counts, at least two candidates and no SOS sets is shared: every trial
+  // runs on a new copy of the problem on a clock of its own, the results
+  // are taken in the order of the run above (which alone decides what is
+  // skipped, reused and charged), and idle workers run the trials ahead of
+  // that order. Values, counts, iterations and ticks are those of the same
+  // run without helpers, whoever ran which trial.
+  sbhelpboard *help = nullptr;
+  int helpers = 0;
   // SOS candidates, tried after the columns: set sosset[k] split at
   // sossplit[k] (as mipbr_sos_split gives it). left[k] receives the
   // objective with the members after the split forced to zero (the 'L'

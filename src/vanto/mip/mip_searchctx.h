@@ -26,6 +26,7 @@ struct mipheurstats {
 };
 
 struct mipauxroot;
+struct sbhelpboard;
 struct mipsearchctx {
   int32_t dynamic_search;
   int32_t brdir;
@@ -181,6 +182,11 @@ struct mipsearchctx {
   // their ticks): a worker of a parallel search reads their average cost.
   int64_t nodecut_calls;
   uint64_t nodecut_ticks;
+  // A worker's of a deterministic parallel search: the help board its
+  // strong branching posts trials on, and the workers beside it that may
+  // serve them (null and 0 elsewhere; copies of a context take neither).
+  sbhelpboard *sbhelp;
+  int32_t sbhelpers;
 };
 
 // The row keys a layout keeps for the LP they were computed of (see

@@ -43,6 +43,7 @@
 #include "lp/lpopt_starts.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_branchchild.h"
+#include "mip/mip_branchrules.h"
 #include "mip/mip_clone.h"
 #include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
@@ -51,6 +52,7 @@
 #include "mip/mip_nodepack.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_road.h"
+#include "mip/mip_sbhelp.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
@@ -174,6 +176,9 @@ struct bcshared {
   std::vector<int64_t> wheld;
   bool spreaddives = false;
   std::vector<bcworker> *workers = nullptr;
+  // Deterministic mode: the workers whose batch of the pass is done run the
+  // strong-branching trials the others post here (see mip_sbhelp.h).
+  sbhelpboard sbboard;
 };
 
 // ---- small helpers ------------------------------------------------------------------
@@ -568,6 +573,7 @@ void det_loop(bcworker *wk) {
       if (has_incumbent(wk->wstate) && wk->wenv->mip->KEEP_CUTOFF_NODES == 0)
         mip_nodeslots_prune(wk->wenv, &w.held, wk->wstate, mip_state_cutoff(wk->wstate));
       if (i == 0) {
+        mip_sbhelp_pass_begin(&sh->sbboard, n);
         const int64_t open = mip_tree_open_count(mip_state_tree(sh->main)) + sh->work;
         sh->batch = batch_limits(sh, open, std::max<int64_t>(1, sh->nempty));
         sh->tickword = 0;
@@ -626,6 +632,9 @@ void det_loop(bcworker *wk) {
     int64_t done = 0;
     if (!status) keep_status(&status, run_batch(wk, &w, sh->batch, &done));
     const uint64_t used = clock->count - t0;
+    // Until every batch of the pass is done, the trials others post.
+    mip_sbhelp_batch_end(&sh->sbboard);
+    mip_sbhelp_serve(&sh->sbboard);
     // Turn 2: the largest tick count of the pass; the worker's statistics
     // become their increase since the refresh (all workers' before any
     // merge, so that the main growth estimate averages all of them). The
@@ -838,6 +847,10 @@ int worker_setup(bcshared *sh, bcworker *wk, vntenv *env, vntlp *lp, int64_t nex
   }
   wk->wlp->companion = wk->wnodelp;
   wk->wlp->poolorigin = lp->poolorigin;
+  if (sh->det && sh->n > 1) {
+    wk->wmip->searchctx->sbhelp = &sh->sbboard;
+    wk->wmip->searchctx->sbhelpers = sh->n - 1;
+  }
   // The copy makes a search pool of its own when the problem keeps one
   // (its solutions reach the main search pool at every merge): the
   // problem's pool is lent for the clone only.
@@ -1029,6 +1042,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
     status = VNTERR_NO_MEMORY;
   }
   sh.workers = &workers;
+  sh.sbboard.active = det && mipbr_sb_shares_trials(lp->companion);
   if (!status) status = mip_child_envs_create(env, n);
   // Every presolve record between the user's problem and this one gets its
   // crush caches and a work slot per worker now, so that workers crush and

@@ -13,6 +13,8 @@
 
 #include "base/env.h"
 #include "base/mt/thr.h"
+#include "base/util_detclock.h"
+#include "mip/mip_sbhelp.h"
 #include "mip/mip_sbrun.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_sbtrials.h"
@@ -302,6 +304,100 @@ TEST_F(SbParallel, LimitInTheCloneSolve) {
   }
   // Without limits the same children run the trials.
   EXPECT_EQ(mipbr_strongbranch_parallel(env, lp, a, 2), 0);
+}
+
+// A run with a help board for three helpers gives the same values, counts,
+// iteration total and ticks whether nobody, one or three threads serve it,
+// with and without the look-ahead and direction preferences that decide
+// which trials the run takes (a helper runs trials ahead that the run then
+// skips), and with trials that stop at their iteration limit.
+TEST_F(SbParallel, SharedTrialsDoNotDependOnTheHelpers) {
+  dense_lp(60, 25);
+  const std::vector<int> cols = fractional("", 16);
+  ASSERT_GE(cols.size(), 8u);
+  const int n = VNTgetnumcols(env, lp);
+  const std::string ctype(size_t(n), 'I');
+  struct result {
+    std::vector<double> down, up;
+    std::vector<int32_t> dc, uc;
+    int64_t its = 0;
+    uint64_t ticks = 0;
+    int status = -1;
+  };
+  struct row {
+    int32_t lookahead;
+    const char *pref;  // per candidate, cycled; null for none
+    int64_t itlim;
+  };
+  const row rows[] = {{SB_NO_LOOKAHEAD, nullptr, 1000000}, {2, "BNDU", 1000000}, {3, "NN", 4}};
+  auto shared_run = [&](const row &r, int servers) {
+    result o;
+    std::vector<int32_t> c(cols.begin(), cols.end());
+    o.down.assign(c.size(), 0.0);
+    o.up.assign(c.size(), 0.0);
+    o.dc.assign(c.size(), 0);
+    o.uc.assign(c.size(), 0);
+    std::string pref;
+    if (r.pref)
+      for (size_t k = 0; k < c.size(); ++k) pref.push_back(r.pref[k % std::strlen(r.pref)]);
+    sbhelpboard board;
+    sbargs a;
+    a.cols = c.data();
+    a.count = int32_t(c.size());
+    a.ctype = ctype.data();
+    a.inttol = 1e-5;
+    a.down = o.down.data();
+    a.up = o.up.data();
+    a.downcnt = o.dc.data();
+    a.upcnt = o.uc.data();
+    a.pref = r.pref ? pref.data() : nullptr;
+    a.itlim = r.itlim;
+    a.lookahead = r.lookahead;
+    a.ittotal = &o.its;
+    a.help = &board;
+    a.helpers = 3;
+    // The servers' batches are done; this thread's runs the trials (on an
+    // active board, where the servers wait for its job).
+    board.active = true;
+    mip_sbhelp_pass_begin(&board, servers + 1);
+    std::vector<std::thread> team;
+    for (int h = 0; h < servers; ++h)
+      team.emplace_back([&board] {
+        mip_sbhelp_batch_end(&board);
+        mip_sbhelp_serve(&board);
+      });
+    vntenv *e = reinterpret_cast<vntenv *>(env);
+    detclock clock{};
+    detclock *saved = e->ticks->current;
+    e->ticks->current = &clock;
+    o.status = mipbr_strongbranch_trials(e, reinterpret_cast<vntlp *>(lp), a);
+    e->ticks->current = saved;
+    o.ticks = clock.count;
+    mip_sbhelp_batch_end(&board);
+    for (std::thread &t : team) t.join();
+    return o;
+  };
+  // The helpers' child environments exist before the first run (whose
+  // ticks would count their making).
+  ASSERT_EQ(mip_child_envs_create(reinterpret_cast<vntenv *>(env), 3), 0);
+  for (const row &r : rows) {
+    SCOPED_TRACE(::testing::Message() << "look-ahead " << r.lookahead << " itlim " << r.itlim);
+    const result ref = shared_run(r, 0);
+    ASSERT_EQ(ref.status, 0);
+    EXPECT_GT(ref.its, 0);
+    EXPECT_GT(ref.ticks, 0u);
+    for (int servers : {1, 3, 3}) {
+      SCOPED_TRACE(::testing::Message() << servers << " serving");
+      const result o = shared_run(r, servers);
+      EXPECT_EQ(o.status, 0);
+      EXPECT_TRUE(same_bits(o.down, ref.down));
+      EXPECT_TRUE(same_bits(o.up, ref.up));
+      EXPECT_EQ(o.dc, ref.dc);
+      EXPECT_EQ(o.uc, ref.uc);
+      EXPECT_EQ(o.its, ref.its);
+      EXPECT_EQ(o.ticks, ref.ticks);
+    }
+  }
 }
 
 // MIPLIB LP relaxations: THREADS 1, 2 and 4 give identical values and
