@@ -280,8 +280,10 @@ int VNTgetcallbackincumbent(VNTCENVptr cenv, void *cbdata, int wherefrom, double
   incumbentstore *s = cb->state->incumbent;
   if (!s || !mip_incumbent_exists(s)) return f.ret(VNTERR_NO_SOLN);
   if (!cb->scratch) {
-    // The whole vector once per callback, in the answer space.
-    if (!mip_incumbent_has_x(s)) return f.ret(VNTERR_NO_INT_X);
+    // The whole vector once per callback, in the answer space. Whether the
+    // incumbent holds a vector is asked by the copy under the store's lock:
+    // in an opportunistic search another thread may be replacing it, and
+    // between its two steps the record it replaces holds none.
     const int32_t nw = cb->solved->lpdata->ncols;
     std::vector<double> xw(size_t(std::max(nw, 1)));
     if (int st = mip_incumbent_copy_x(s, xw.data(), env_clock(env))) return f.ret(st);
