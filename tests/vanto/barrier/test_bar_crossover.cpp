@@ -347,6 +347,35 @@ TEST_F(BarCross, ConcurrentCrossoverOnATeamIsOptimalAndDeterministic) {
   }
 }
 
+// The netlib model `name` read from its file text and its published
+// optimum, for checks of a point against the file itself.
+void netlib_reference(const std::string &dir, const std::vector<optimal_row> &known, const char *name,
+                      mps_text::model *text, double *z) {
+  const std::string file = (std::filesystem::path(dir) / "netlib" / (std::string(name) + ".mps")).string();
+  *text = mps_text::read(file);
+  ASSERT_TRUE(text->ok);
+  *z = NAN;
+  for (const optimal_row &r : known)
+    if (r.set == "netlib" && r.name == name) *z = r.optimum();
+  ASSERT_FALSE(std::isnan(*z));
+}
+
+// The optimal point of lp against the model's file text (bounds and rows
+// within 1e-9 of the largest value, the objective within 1e-9 relative of
+// the published optimum z) and its basis by the KKT test.
+void expect_optimum_meets_file(VNTENVptr env, VNTLPptr lp, const mps_text::model &text, double z) {
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+  std::vector<double> x(text.obj.size());
+  ASSERT_EQ(VNTgetnumcols(env, lp), int(x.size()));
+  ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+  const mps_text::figures f = mps_text::measure(text, x);
+  const double scale = std::max(1.0, f.max_x);
+  EXPECT_LE(f.max_bound_viol, 1e-9 * scale);
+  EXPECT_LE(f.max_row_viol, 1e-9 * scale);
+  EXPECT_NEAR(f.obj, z, 1e-9 * std::fabs(z));
+  kkt_check(env, lp);
+}
+
 // Crossovers from a barrier point on a degenerate optimal face, checked on
 // the model read from its file text, with the objective against the
 // published optimum and the basis by the KKT test.
@@ -379,25 +408,12 @@ TEST_F(BarCross, DegenerateFaceCrossesOverOnTheBarrierPoint) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
   for (const degenerate_case &t : kDegenerate) {
     SCOPED_TRACE(std::string(t.name) + " " + char(t.method));
-    const std::string file = (std::filesystem::path(dir) / "netlib" / (std::string(t.name) + ".mps")).string();
-    const mps_text::model text = mps_text::read(file);
-    ASSERT_TRUE(text.ok);
+    mps_text::model text;
     double z = NAN;
-    for (const optimal_row &r : known)
-      if (r.set == "netlib" && r.name == t.name) z = r.optimum();
-    ASSERT_FALSE(std::isnan(z));
+    ASSERT_NO_FATAL_FAILURE(netlib_reference(dir, known, t.name, &text, &z));
     ASSERT_NO_FATAL_FAILURE(read_model(t.name));
     ASSERT_EQ(VNThybbaropt(env, lp, t.method), 0) << errors;
-    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
-    std::vector<double> x(text.obj.size());
-    ASSERT_EQ(VNTgetnumcols(env, lp), int(x.size()));
-    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
-    const mps_text::figures f = mps_text::measure(text, x);
-    const double scale = std::max(1.0, f.max_x);
-    EXPECT_LE(f.max_bound_viol, 1e-9 * scale);
-    EXPECT_LE(f.max_row_viol, 1e-9 * scale);
-    EXPECT_NEAR(f.obj, z, 1e-9 * std::fabs(z));
-    kkt_check(env, lp);
+    ASSERT_NO_FATAL_FAILURE(expect_optimum_meets_file(env, lp, text, z));
     EXPECT_GT(VNTgetcrossdpushcnt(env, lp) + VNTgetcrossdexchcnt(env, lp), 0);
     if (t.max_iterations >= 0) {
       EXPECT_LE(VNTgetitcnt(env, lp), t.max_iterations) << "simplex iterations after the pushes";
@@ -437,28 +453,15 @@ TEST_F(BarCross, ConcurrentCrossoverStartsFromTheBarrierPoint) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
   for (const concurrent_case &t : kConcurrent) {
     SCOPED_TRACE(std::string(t.name) + " on " + std::to_string(t.threads) + " threads");
-    const std::string file = (std::filesystem::path(dir) / "netlib" / (std::string(t.name) + ".mps")).string();
-    const mps_text::model text = mps_text::read(file);
-    ASSERT_TRUE(text.ok);
+    mps_text::model text;
     double z = NAN;
-    for (const optimal_row &r : known)
-      if (r.set == "netlib" && r.name == t.name) z = r.optimum();
-    ASSERT_FALSE(std::isnan(z));
+    ASSERT_NO_FATAL_FAILURE(netlib_reference(dir, known, t.name, &text, &z));
     ASSERT_NO_FATAL_FAILURE(read_model(t.name));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, t.threads), 0);
     results.clear();
     ASSERT_EQ(VNThybbaropt(env, lp, 0), 0) << errors;
     ASSERT_NE(results.find("for concurrent optimization."), std::string::npos) << results;
-    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
-    std::vector<double> x(text.obj.size());
-    ASSERT_EQ(VNTgetnumcols(env, lp), int(x.size()));
-    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
-    const mps_text::figures f = mps_text::measure(text, x);
-    const double scale = std::max(1.0, f.max_x);
-    EXPECT_LE(f.max_bound_viol, 1e-9 * scale);
-    EXPECT_LE(f.max_row_viol, 1e-9 * scale);
-    EXPECT_NEAR(f.obj, z, 1e-9 * std::fabs(z));
-    kkt_check(env, lp);
+    ASSERT_NO_FATAL_FAILURE(expect_optimum_meets_file(env, lp, text, z));
     EXPECT_LE(VNTgetitcnt(env, lp), t.max_iterations) << "simplex iterations after the pushes";
   }
 }
