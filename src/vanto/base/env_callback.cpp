@@ -4,10 +4,12 @@
 
 #include <pthread.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "base/env.h"
@@ -296,43 +298,41 @@ namespace {
 // entries, which the library's own threads pass without a look.
 //
 // A mark is entered and left by one thread (the scopes live on the stack),
-// so every thread keeps its marks in a list of its own: the workers of a
-// parallel search enter and leave marks for every node LP they solve, and
-// with one list for the process they met at its mutex every time. The
-// lists are read together, each under its own mutex, by whoever asks
-// whether an object is held.
+// and the workers of a parallel search enter and leave marks for every node
+// LP they solve: with one list for the process they met at its mutex every
+// time. The marks are kept in shards chosen by the entering thread's
+// identity, so that the threads of a search rarely share one, and whoever
+// asks whether an object is held reads every shard, each under its own
+// mutex.
 struct busy_registry {
   struct mark {
     const void *object;
     unsigned allow;
   };
-  struct alignas(64) thread_marks {
+  static constexpr size_t SHARDS = 64;
+  struct alignas(64) shard {
     std::mutex mutex;
     std::vector<mark> marks;
     std::atomic<size_t> count{0};
   };
-  std::mutex listmutex;  // the list of the threads' lists
-  std::vector<thread_marks *> lists;
+  shard shards[SHARDS];
 
-  void enlist(thread_marks *t) {
-    std::lock_guard<std::mutex> g(listmutex);
-    lists.push_back(t);
+  // The calling thread's shard. Thread identities are the addresses of the
+  // threads' records, aligned alike: their bits are mixed before the shard
+  // is taken from the top ones.
+  shard &own() {
+    const uint64_t h = uint64_t(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+    return shards[(h * 0x9E3779B97F4A7C15ull) >> 58];
   }
-  void unlist(thread_marks *t) {
-    std::lock_guard<std::mutex> g(listmutex);
-    lists.erase(std::remove(lists.begin(), lists.end(), t), lists.end());
-  }
-  // The calling thread's list, enlisted at its first mark.
-  thread_marks &own();
 
   void add(const void *p, unsigned allow) {
-    thread_marks &t = own();
+    shard &t = own();
     std::lock_guard<std::mutex> g(t.mutex);
     t.marks.push_back({p, allow});
     t.count.store(t.marks.size(), std::memory_order_release);
   }
   void remove(const void *p, unsigned allow) {
-    thread_marks &t = own();
+    shard &t = own();
     std::lock_guard<std::mutex> g(t.mutex);
     for (size_t k = t.marks.size(); k-- > 0;)
       if (t.marks[k].object == p && t.marks[k].allow == allow) {
@@ -344,13 +344,12 @@ struct busy_registry {
   }
   // Whether p is marked, and the uses every one of its marks allows.
   bool holds(const void *p, unsigned *allow) {
-    std::lock_guard<std::mutex> g(listmutex);
     bool found = false;
     unsigned a = ~0u;
-    for (thread_marks *t : lists) {
-      if (t->count.load(std::memory_order_acquire) == 0) continue;
-      std::lock_guard<std::mutex> tg(t->mutex);
-      for (const mark &m : t->marks)
+    for (shard &t : shards) {
+      if (t.count.load(std::memory_order_acquire) == 0) continue;
+      std::lock_guard<std::mutex> g(t.mutex);
+      for (const mark &m : t.marks)
         if (m.object == p) {
           found = true;
           a &= m.allow;
@@ -360,37 +359,11 @@ struct busy_registry {
     return found;
   }
 };
+static_assert(busy_registry::SHARDS == 64, "the shard is taken from the top six bits of the mixed identity");
 
 busy_registry &busy() {
   static busy_registry *r = new busy_registry;  // lives until the process ends
   return *r;
-}
-
-// The marks of the thread (per-thread infrastructure: what the thread's
-// scopes hold while they live, nothing of a run's settings or results).
-// The list leaves the registry when the thread ends.
-struct thread_marks_owner {
-  busy_registry::thread_marks *list = nullptr;
-  ~thread_marks_owner() {
-    if (!list) return;
-    busy().unlist(list);
-    delete list;
-  }
-};
-thread_local thread_marks_owner t_marks;
-
-busy_registry::thread_marks &busy_registry::own() {
-  if (!t_marks.list) {
-    auto *t = new thread_marks;
-    try {
-      enlist(t);
-    } catch (...) {
-      delete t;
-      throw;
-    }
-    t_marks.list = t;
-  }
-  return *t_marks.list;
 }
 
 const void *root_of(const vntenv *env) {
