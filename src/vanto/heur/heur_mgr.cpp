@@ -221,6 +221,21 @@ heurstats *heur_ctx_stats(vntenv *env, mipstate *state, mipsearchctx *ctx) {
   return static_cast<heurstats *>(ctx->heur_array);
 }
 
+void heur_ctx_marks_refresh(mipstate *wstate, mipsearchctx *wctx, const mipsearchctx *mainctx) {
+  const auto *m = mainctx ? static_cast<const heurstats *>(mainctx->heur_array) : nullptr;
+  if (!m || !wctx) return;
+  if (auto *w = static_cast<heurstats *>(wctx->heur_array))
+    w->triplemark = m->triplemark;
+  else if (wstate && wstate->heurstats)
+    static_cast<heurstatehold *>(wstate->heurstats)->stats.triplemark = m->triplemark;
+}
+
+void heur_ctx_marks_merge(mipsearchctx *mainctx, const mipsearchctx *wctx) {
+  auto *m = mainctx ? static_cast<heurstats *>(mainctx->heur_array) : nullptr;
+  const auto *w = wctx ? static_cast<const heurstats *>(wctx->heur_array) : nullptr;
+  if (m && w) m->triplemark = std::max(m->triplemark, w->triplemark);
+}
+
 void heur_stats_to_search(mipstate *state, mipsearchctx *ctx) {
   if (state && ctx && state->heurstats && ctx->heur_array)
     *static_cast<heurstats *>(ctx->heur_array) = static_cast<const heurstatehold *>(state->heurstats)->stats;

@@ -85,6 +85,17 @@ heurstats *heur_ctx_stats(vntenv *env, mipstate *state, mipsearchctx *ctx);
 // *status 1001 on memory.
 struct varlocks;
 const varlocks *heur_state_locks(vntenv *env, vntlp *lp, mipstate *state, int *status);
+// The agreement sub-MIP (id 31) runs once per incumbent of a search; the
+// workers of a parallel search share the incumbent change count it last
+// ran at (the counts of a worker's incumbent store go on from the main
+// store's at every refresh). A worker takes the main context's mark at its
+// refresh, into its context's record or, before that is made, into its
+// state's, which the record is copied from; at the worker's merge the main
+// context keeps the larger mark (a worker's mark never passes the main
+// count its merge leaves). Without these, every worker ran the sub-MIP of
+// the same incumbent and pool points at its first node.
+void heur_ctx_marks_refresh(mipstate *wstate, mipsearchctx *wctx, const mipsearchctx *mainctx);
+void heur_ctx_marks_merge(mipsearchctx *mainctx, const mipsearchctx *wctx);
 void heur_stats_to_search(mipstate *state, mipsearchctx *ctx);
 void heur_stats_from_search(mipstate *state, mipsearchctx *ctx);
 // Frees what the solver state holds of the heuristics.

@@ -40,6 +40,7 @@
 #include "base/util_detclock.h"
 #include "base/util_timer.h"
 #include "cuts/cut_pool.h"
+#include "heur/heur_mgr.h"
 #include "lp/lpopt_starts.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_branchchild.h"
@@ -570,6 +571,7 @@ void det_loop(bcworker *wk) {
     if (!stop) {
       keep_status(&status, mip_state_refresh(wk->wenv, wk->wlp, sh->main, wk->wstate, wctx, 1));
       take_node_cut_counts(wk);
+      heur_ctx_marks_refresh(wk->wstate, wctx, sh->mainctx);
       if (has_incumbent(wk->wstate) && wk->wenv->mip->KEEP_CUTOFF_NODES == 0)
         mip_nodeslots_prune(wk->wenv, &w.held, wk->wstate, mip_state_cutoff(wk->wstate));
       if (i == 0) {
@@ -656,6 +658,7 @@ void det_loop(bcworker *wk) {
     mip_state_delta(wk->wenv, sh->main, wk->wstate, wctx);
     keep_status(&status, mip_state_merge(wk->wenv, sh->lp, sh->main, wk->wstate, wctx, 1));
     give_node_cut_counts(wk);
+    heur_ctx_marks_merge(sh->mainctx, wctx);
     keep_status(&status, move_all_to_main(wk));
     keep_status(&status, sync_cuts(wk));
     if (log) keep_status(&status, mip_nodelog_worker_done(wk->wenv, log, wk->wstate, wk->wnodelp, wctx));
