@@ -113,6 +113,9 @@ int mipbr_conflicts_transfer(const conflictstore *src, const int32_t *map, const
 void mipbr_conflictwatch_drop_own(conflictstore *w, conflictwatch *x, detclock *clock);
 int mipbr_conflictstore_merge_up(conflictstore *m, conflictstore *w, detclock *clock);
 int mipbr_conflictstore_merge_down(conflictstore *m, conflictstore *w, conflictwatch *x, detclock *clock);
+// The same without M's lock, for a caller that knows nothing writes M
+// meanwhile (several such callers may read M at once).
+int mipbr_conflictstore_merge_down_unlocked(conflictstore *m, conflictstore *w, conflictwatch *x, detclock *clock);
 
 // ---- watch ----------------------------------------------------------------------------------
 int mipbr_conflictwatch_create(conflictwatch **out, int32_t ncols, detclock *clock);

@@ -57,6 +57,35 @@ int append_from(conflictstore *dst, const conflictstore *src, int32_t i, detcloc
                                  clock);
 }
 
+// Appends conflicts from..to-1 of src to dst as that many appends of one
+// conflict would (the same contents and charges), under one lock of dst
+// and with one room check: the merges move hundreds of conflicts a pass.
+int append_range(conflictstore *dst, const conflictstore *src, int32_t from, int32_t to, detclock *clock) {
+  if (from >= to) return 0;
+  int64_t lits = 0;
+  for (int32_t i = from; i < to; ++i) lits += src->end[i] - src->begin[i];
+  mipbr_conflicts_lock(dst);
+  int64_t t = mipbr_conflictstore_literals(dst);
+  if (!ensure_room(dst, int64_t(dst->count) + (to - from), t + lits)) {
+    mipbr_conflicts_unlock(dst);
+    return VNTERR_NO_MEMORY;
+  }
+  for (int32_t i = from; i < to; ++i) {
+    const int64_t b = src->begin[i], k = src->end[i] - b;
+    std::memcpy(dst->col + t, src->col + b, sizeof(int32_t) * size_t(k));
+    std::memcpy(dst->val + t, src->val + b, sizeof(double) * size_t(k));
+    std::memcpy(dst->sense + t, src->sense + b, size_t(k));
+    dst->begin[dst->count] = t;
+    dst->end[dst->count] = t + k;
+    ++dst->count;
+    count_literals(dst, t, t + k, 1);
+    detclock_charge(clock, uint64_t(k / 4) + 7 * uint64_t(k) + 4);
+    t += k;
+  }
+  mipbr_conflicts_unlock(dst);
+  return 0;
+}
+
 }  // namespace
 
 int mipbr_literal_state(char sense, double v, double l, double u) {
@@ -228,10 +257,10 @@ int mipbr_conflictstore_merge_up(conflictstore *m, conflictstore *w, detclock *c
   const int64_t mversion0 = m->version;
   const int32_t mcount0 = m->count;
   int st = 0;
-  int32_t appended = 0;
-  for (int32_t i = w->shared; i < w->count && !st; ++i, ++appended) st = append_from(m, w, i, clock);
-  detclock_charge(clock, 2 * uint64_t(appended) + 1);
+  const int32_t appended = w->count - w->shared;
+  st = append_range(m, w, w->shared, w->count, clock);
   if (st) return st;
+  detclock_charge(clock, 2 * uint64_t(appended) + 1);
   if (mversion0 > w->mainversion || mcount0 > w->mainseen) {
     // The main store changed meanwhile: the worker drops its own conflicts
     // again and receives the main store's contents in the next step.
@@ -249,9 +278,11 @@ int mipbr_conflictstore_merge_up(conflictstore *m, conflictstore *w, detclock *c
   return 0;
 }
 
-int mipbr_conflictstore_merge_down(conflictstore *m, conflictstore *w, conflictwatch *x, detclock *clock) {
+namespace {
+
+int merge_down(conflictstore *m, conflictstore *w, conflictwatch *x, detclock *clock, bool lockmain) {
   int st = 0;
-  mipbr_conflicts_lock(m);
+  if (lockmain) mipbr_conflicts_lock(m);
   if (w->mainversion < m->version) {
     mipbr_conflicts_lock(w);
     st = mipbr_conflictstore_copy(w, m, 0, clock);
@@ -263,16 +294,26 @@ int mipbr_conflictstore_merge_down(conflictstore *m, conflictstore *w, conflictw
     mipbr_conflicts_unlock(w);
     if (!st && x && x->version != w->version) mipbr_conflictwatch_reset(x, w, clock);
   } else if (w->count < m->count) {
-    int32_t appended = 0;
-    for (int32_t i = w->count; i < m->count && !st; ++i, ++appended) st = append_from(w, m, i, clock);
-    detclock_charge(clock, 2 * uint64_t(appended) + 1);
+    const int32_t appended = m->count - w->count;
+    st = append_range(w, m, w->count, m->count, clock);
+    if (!st) detclock_charge(clock, 2 * uint64_t(appended) + 1);
   }
   if (!st) {
     w->shared = w->count;
     w->mainseen = m->count;
   }
-  mipbr_conflicts_unlock(m);
+  if (lockmain) mipbr_conflicts_unlock(m);
   return st;
+}
+
+}  // namespace
+
+int mipbr_conflictstore_merge_down(conflictstore *m, conflictstore *w, conflictwatch *x, detclock *clock) {
+  return merge_down(m, w, x, clock, true);
+}
+
+int mipbr_conflictstore_merge_down_unlocked(conflictstore *m, conflictstore *w, conflictwatch *x, detclock *clock) {
+  return merge_down(m, w, x, clock, false);
 }
 
 int mipbr_conflictstore_append_all(conflictstore *dst, const conflictstore *src, detclock *clock) {

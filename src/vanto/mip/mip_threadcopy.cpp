@@ -649,7 +649,8 @@ int mip_state_merge(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, mi
   return st;
 }
 
-int mip_state_refresh(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, mipsearchctx *ctx, int withrows) {
+int mip_state_refresh(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, mipsearchctx *ctx, int withrows,
+                      mipconflictrefresh conflicts) {
   if (!main || !worker || main == worker) return 0;
   detclock *clock = env_clock(env);
   int st = 0;
@@ -681,7 +682,7 @@ int mip_state_refresh(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, 
       thr_lock_scope g(&ms->lock);
       mipbr_sos_pseudocosts_pull(ms, static_cast<sospseudocosts *>(worker->sospseudocosts), clock);
     }
-    if (main->conflicts && worker->conflicts) {
+    if (conflicts == mipconflictrefresh::with_rest && main->conflicts && worker->conflicts) {
       auto *watch = ctx ? static_cast<conflictwatch *>(ctx->conflict_work) : nullptr;
       st = mipbr_conflictstore_merge_down(static_cast<conflictstore *>(main->conflicts),
                                           static_cast<conflictstore *>(worker->conflicts), watch, clock);
@@ -727,4 +728,12 @@ int mip_state_refresh(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, 
   }
   if (st) return st;
   return take_snapshot(env, lp, worker);
+}
+
+int mip_state_refresh_conflicts(vntenv *env, mipstate *main, mipstate *worker, mipsearchctx *ctx) {
+  if (!main || !worker || main == worker || !main->conflicts || !worker->conflicts) return 0;
+  auto *watch = ctx ? static_cast<conflictwatch *>(ctx->conflict_work) : nullptr;
+  return mipbr_conflictstore_merge_down_unlocked(static_cast<conflictstore *>(main->conflicts),
+                                                 static_cast<conflictstore *>(worker->conflicts), watch,
+                                                 env_clock(env));
 }

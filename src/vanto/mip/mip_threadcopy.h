@@ -26,7 +26,9 @@
 // counters included), so that merges of several workers are serialised
 // whatever drives them; the refresh reads the main records under the same
 // lock. The records' own locks are taken inside it (main state -> record,
-// main conflict store -> worker store).
+// main conflict store -> worker store). A refresh may leave the conflict
+// store for later (mip_state_refresh_conflicts), which a deterministic
+// worker takes out of turn while no merge runs.
 #pragma once
 #include <cstdint>
 
@@ -101,9 +103,19 @@ void mip_state_delta(vntenv *env, mipstate *main, mipstate *worker, mipsearchctx
 // Adds the worker's increase into the main state under main's lock; the
 // conflict store's status (0, 1001).
 int mip_state_merge(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, mipsearchctx *ctx, int withrows);
+// Where a refresh takes the main state's conflict store: with the rest of
+// the refresh, or later through mip_state_refresh_conflicts.
+enum class mipconflictrefresh { with_rest, later };
 // Copies the main state's knowledge into the worker and takes the worker's
 // snapshot; the conflict store's status (0, 1001).
-int mip_state_refresh(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, mipsearchctx *ctx, int withrows);
+int mip_state_refresh(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, mipsearchctx *ctx, int withrows,
+                      mipconflictrefresh conflicts = mipconflictrefresh::with_rest);
+// The conflict store's part of a refresh left for later: the main store's
+// new conflicts (or its whole contents after a compaction) into the
+// worker's, without the main state's and the main store's locks. Only for
+// a caller that knows nothing writes the main store meanwhile; several
+// workers may take it at once. 0 or 1001.
+int mip_state_refresh_conflicts(vntenv *env, mipstate *main, mipstate *worker, mipsearchctx *ctx);
 
 // Frees the copy record of s and releases its slots (mip_state_destroy).
 void mip_threadcopy_release(vntenv *env, mipstate *s);

@@ -569,7 +569,8 @@ void det_loop(bcworker *wk) {
     // the main ones, which every worker merged into in the last pass.
     mip_stats_refresh(sh->main->stats, wk->stats);
     if (!stop) {
-      keep_status(&status, mip_state_refresh(wk->wenv, wk->wlp, sh->main, wk->wstate, wctx, 1));
+      keep_status(&status,
+                  mip_state_refresh(wk->wenv, wk->wlp, sh->main, wk->wstate, wctx, 1, mipconflictrefresh::later));
       take_node_cut_counts(wk);
       heur_ctx_marks_refresh(wk->wstate, wctx, sh->mainctx);
       if (has_incumbent(wk->wstate) && wk->wenv->mip->KEEP_CUTOFF_NODES == 0)
@@ -628,6 +629,14 @@ void det_loop(bcworker *wk) {
     } else {
       gate_wait(wk, pass);
     }
+    // The main conflict store into the worker's, side by side with the other
+    // workers: from the first turn of a pass to the merges of its last turn
+    // nothing writes the main store, so every worker reads what it would
+    // have read in its turn. The copy grows with the workers (the conflicts
+    // all of them merged in the last pass, about 600 a pass on mas76 with
+    // eight, or the whole store after a compaction); in the chain of turns
+    // it took 0.25 of mas76's 2.2 s.
+    if (!status) keep_status(&status, mip_state_refresh_conflicts(wk->wenv, sh->main, wk->wstate, wctx));
     keep_status(&status, cuts_to_lp(wk));
     // Node processing, in parallel.
     const uint64_t t0 = clock->count;

@@ -405,64 +405,73 @@ class MipThreadCopyWatch : public MipThreadCopy {
   }
 };
 
+// The refresh after the merge takes the conflict store with the rest, or
+// leaves it for the pull a deterministic worker takes out of turn; either
+// way the worker's store and its watch end the same.
 TEST_F(MipThreadCopyWatch, WatchFollowsTheStoreThroughMergeAndRefresh) {
   for (const bool main_changed : {false, true}) {
-    SCOPED_TRACE(main_changed ? "main store changed" : "main store unchanged");
-    mip_state_destroy(env, &main);
-    make_main();
-    ASSERT_EQ(add(cs(main), "11", {0, 1}), 0);  // x0 = 1 or x1 = 1
-    mipstate *w = clone(MIP_COPY_SHAREIMPL);
-    ASSERT_NE(w, nullptr);
-    conflictwatch *x = nullptr;
-    ASSERT_EQ(mipbr_conflictwatch_create(&x, kCols, nullptr), 0);
-    auto ctx = std::make_unique<mipsearchctx>();
-    ctx->conflict_work = x;
-    ASSERT_EQ(mip_state_refresh(env, lp, main, w, ctx.get(), 1), 0);
-    // The worker learns two conflicts and indexes them at a node with all
-    // columns free.
-    ASSERT_EQ(add(cs(w), "00", {2, 3}), 0);  // x2 = 0 or x3 = 0
-    ASSERT_EQ(add(cs(w), "10", {4, 5}), 0);  // x4 = 1 or x5 = 0
-    std::vector<double> lb(kCols, 0.0), ub(kCols, 1.0);
-    int violated = 0;
-    propagate(cs(w), x, lb, ub, &violated);
-    mipbr_conflictwatch_store_bounds(x, lb.data(), ub.data(), nullptr);
-    ASSERT_EQ(violated, 0);
-    ASSERT_EQ(x->indexed, 3);
-    // Another worker's conflicts reach the main store first.
-    if (main_changed) {
-      ASSERT_EQ(add(cs(main), "01", {0, 5}), 0);  // x0 = 0 or x5 = 1
-      ASSERT_EQ(add(cs(main), "11", {1, 3}), 0);  // x1 = 1 or x3 = 1
-    }
-    mip_state_delta(env, main, w, ctx.get());
-    ASSERT_EQ(mip_state_merge(env, lp, main, w, ctx.get(), 1), 0);
-    ASSERT_EQ(mip_state_refresh(env, lp, main, w, ctx.get(), 1), 0);
-    ASSERT_EQ(cs(w)->count, main_changed ? 5 : 3);
-    ASSERT_EQ(cs(main)->count, cs(w)->count);
-    expect_consistent(cs(w), x);
+    for (const mipconflictrefresh when : {mipconflictrefresh::with_rest, mipconflictrefresh::later}) {
+      SCOPED_TRACE(main_changed ? "main store changed" : "main store unchanged");
+      SCOPED_TRACE(when == mipconflictrefresh::later ? "conflicts pulled later" : "conflicts with the refresh");
+      mip_state_destroy(env, &main);
+      make_main();
+      ASSERT_EQ(add(cs(main), "11", {0, 1}), 0);  // x0 = 1 or x1 = 1
+      mipstate *w = clone(MIP_COPY_SHAREIMPL);
+      ASSERT_NE(w, nullptr);
+      conflictwatch *x = nullptr;
+      ASSERT_EQ(mipbr_conflictwatch_create(&x, kCols, nullptr), 0);
+      auto ctx = std::make_unique<mipsearchctx>();
+      ctx->conflict_work = x;
+      ASSERT_EQ(mip_state_refresh(env, lp, main, w, ctx.get(), 1), 0);
+      // The worker learns two conflicts and indexes them at a node with all
+      // columns free.
+      ASSERT_EQ(add(cs(w), "00", {2, 3}), 0);  // x2 = 0 or x3 = 0
+      ASSERT_EQ(add(cs(w), "10", {4, 5}), 0);  // x4 = 1 or x5 = 0
+      std::vector<double> lb(kCols, 0.0), ub(kCols, 1.0);
+      int violated = 0;
+      propagate(cs(w), x, lb, ub, &violated);
+      mipbr_conflictwatch_store_bounds(x, lb.data(), ub.data(), nullptr);
+      ASSERT_EQ(violated, 0);
+      ASSERT_EQ(x->indexed, 3);
+      // Another worker's conflicts reach the main store first.
+      if (main_changed) {
+        ASSERT_EQ(add(cs(main), "01", {0, 5}), 0);  // x0 = 0 or x5 = 1
+        ASSERT_EQ(add(cs(main), "11", {1, 3}), 0);  // x1 = 1 or x3 = 1
+      }
+      mip_state_delta(env, main, w, ctx.get());
+      ASSERT_EQ(mip_state_merge(env, lp, main, w, ctx.get(), 1), 0);
+      ASSERT_EQ(mip_state_refresh(env, lp, main, w, ctx.get(), 1, when), 0);
+      if (when == mipconflictrefresh::later) {
+        ASSERT_EQ(mip_state_refresh_conflicts(env, main, w, ctx.get()), 0);
+      }
+      ASSERT_EQ(cs(w)->count, main_changed ? 5 : 3);
+      ASSERT_EQ(cs(main)->count, cs(w)->count);
+      expect_consistent(cs(w), x);
 
-    // The next node fixes x0 = 1: through the kept watch (synced to the
-    // node's bounds) and through a fresh one the same columns get fixed.
-    std::vector<double> lb1(kCols, 0.0), ub1(kCols, 1.0);
-    lb1[0] = 1.0;
-    std::vector<double> lb2 = lb1, ub2 = ub1;
-    mipbr_conflictwatch_sync(env, x, lb1.data(), ub1.data());
-    int v1 = 0, v2 = 0;
-    propagate(cs(w), x, lb1, ub1, &v1);
-    expect_consistent(cs(w), x);
-    conflictwatch *fresh = nullptr;
-    ASSERT_EQ(mipbr_conflictwatch_create(&fresh, kCols, nullptr), 0);
-    propagate(cs(w), fresh, lb2, ub2, &v2);
-    EXPECT_EQ(v1, v2);
-    EXPECT_EQ(lb1, lb2);
-    EXPECT_EQ(ub1, ub2);
-    if (main_changed) {
-      // x0 = 1 forces x5 = 1 (the main store's conflict), which forces x4 = 1.
-      EXPECT_EQ(lb1[5], 1.0);
-      EXPECT_EQ(lb1[4], 1.0);
+      // The next node fixes x0 = 1: through the kept watch (synced to the
+      // node's bounds) and through a fresh one the same columns get fixed.
+      std::vector<double> lb1(kCols, 0.0), ub1(kCols, 1.0);
+      lb1[0] = 1.0;
+      std::vector<double> lb2 = lb1, ub2 = ub1;
+      mipbr_conflictwatch_sync(env, x, lb1.data(), ub1.data());
+      int v1 = 0, v2 = 0;
+      propagate(cs(w), x, lb1, ub1, &v1);
+      expect_consistent(cs(w), x);
+      conflictwatch *fresh = nullptr;
+      ASSERT_EQ(mipbr_conflictwatch_create(&fresh, kCols, nullptr), 0);
+      propagate(cs(w), fresh, lb2, ub2, &v2);
+      EXPECT_EQ(v1, v2);
+      EXPECT_EQ(lb1, lb2);
+      EXPECT_EQ(ub1, ub2);
+      if (main_changed) {
+        // x0 = 1 forces x5 = 1 (the main store's conflict), which forces x4 = 1.
+        EXPECT_EQ(lb1[5], 1.0);
+        EXPECT_EQ(lb1[4], 1.0);
+      }
+      mipbr_conflictwatch_free(&fresh);
+      mipbr_conflictwatch_free(&x);
+      mip_state_destroy(env, &w);
     }
-    mipbr_conflictwatch_free(&fresh);
-    mipbr_conflictwatch_free(&x);
-    mip_state_destroy(env, &w);
   }
 }
 
