@@ -39,6 +39,9 @@ constexpr int ABORT_SIGNALLED = ERR_MT_SIGNALLED;
 constexpr bool abort_is_stop(int code) {
   return code == ABORT_TIME_LIMIT || code == ABORT_USER || code == ABORT_DETTIME_LIMIT;
 }
+// A stop or the signal of the thread team: what ends a factorization (and
+// a start built on it) at once, with nothing wrong in what it was given.
+constexpr bool abort_is_stop_or_signal(int code) { return abort_is_stop(code) || code == ABORT_SIGNALLED; }
 
 // Pushes a frame limited by the time limit (1039) and deterministic time
 // limit (1127) parameters. 0 or 1001.

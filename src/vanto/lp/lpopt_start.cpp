@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/env.h"
+#include "base/env_limits.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "lp/lpopt_crash.h"
@@ -27,8 +28,9 @@ bool simplex_method(int method) { return method == 1 || method == 2 || method ==
 // described a clean basis. *clean: the statuses named exactly m basic
 // variables (a basic 'E' row by its artificial column, numbered after the
 // slacks in the order of the rows; in a problem of the MIP search none
-// artificial) and the factorization kept them all.
-bool advanced_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart, bool *clean) {
+// artificial) and the factorization kept them all. The build's status: 0
+// when built.
+int advanced_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart, bool *clean) {
   spx_advbasis_args args;
   if (lp->work) args.markowitz = lp->work->tol;
   args.primal = lp->soln->method == 1;
@@ -36,7 +38,7 @@ bool advanced_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *art
   const int st = lpopt_build_advanced_basis(env, lp, status, head, artrow, nart, &args);
   if (st) {
     *nart = 0;
-    return false;
+    return st;
   }
   if (lp->work) lp->work->tol = args.markowitz;
   // Starting on the build's factor leaves a user's LP with the same pivots
@@ -44,7 +46,7 @@ bool advanced_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *art
   // 1119 nodes), whose start bases hold artificial columns for most rows:
   // those factor the basis again.
   *clean = !args.flawed && !args.repaired && !args.completed && (*nart == 0 || !prob_serves_mip_search(lp));
-  return true;
+  return 0;
 }
 
 void slack_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart) {
@@ -94,17 +96,28 @@ void lpopt_build_start_basis(vntenv *env, vntlp *lp, int *status, int *head, int
     // built here would not be the one of the run's column numbering.
     const bool no_artificials = lp->lpdata->ncolsused == lp->lpdata->ncolsslack;
     bool clean = false;
-    const bool from_record = advanced && lp->basis && lp->basis->cstat && lp->basis->rstat &&
-                             advanced_basis(env, lp, status, head, artrow, nart, &clean);
+    const int recst = advanced && lp->basis && lp->basis->cstat && lp->basis->rstat
+                          ? advanced_basis(env, lp, status, head, artrow, nart, &clean)
+                          : ERR_NOT_BUILT;
+    const bool from_record = recst == 0;
     if (factored) *factored = from_record && clean && no_artificials;
+    // A factorization of the record's basis ended by a limit, an abort
+    // request or the signal of the task (a strong-branching trial of the
+    // auxiliary root search when the root stops it): every other start
+    // would factor into the same stop. The slack basis stands, and the run
+    // ends with the stop at its first check.
+    bool stopped = abort_is_stop_or_signal(recst);
     // Start values: the superbasis of the method (and the crossover when
     // primal and dual values are both there without statuses).
-    const bool from_values = !from_record && advanced && lp->basis && (s->method == 1 || s->method == 2) &&
-                             cross_crossover(env, lp, s->method, status, head, artrow, nart) == 0;
+    const int valst = !from_record && !stopped && advanced && lp->basis && (s->method == 1 || s->method == 2)
+                          ? cross_crossover(env, lp, s->method, status, head, artrow, nart)
+                          : ERR_NOT_BUILT;
+    const bool from_values = valst == 0;
+    stopped = stopped || abort_is_stop_or_signal(valst);
     // Without a basis or start values each simplex starts from its own crash
     // basis; with `crash` false (the re-solve from the slack basis) none is
     // tried.
-    const bool try_crash = crash && !from_record && !from_values;
+    const bool try_crash = crash && !from_record && !from_values && !stopped;
     const bool crashed = try_crash &&
                          ((s->method == 1 &&
                            lpopt_build_primal_crash_basis(env, lp, status, head, artrow, nart) == 0) ||

@@ -48,13 +48,16 @@ int spx_start_from_presolved(vntenv *env, vntlp *lp, int method);
 // allowed, a basis from the statuses of the basis record, else the slack
 // basis with artificial columns for the rows without a slack. artrow (m)
 // receives the row of each artificial column, *nart their count. With
-// `crash` false no crash basis is tried. *factored (when given) is set true
-// only when lp->factor holds a fresh factor of exactly the head chosen, on
-// the problem's matrix as it stands: a basis built from the record's
-// statuses that needed no completion or repair, in a problem whose slack
-// list held no artificial column before; the artificial columns of basic
-// 'E' rows (artrow) are then to be appended to the slack list in that
-// order, as the factor numbers them. A problem of the MIP search gets it
-// only for a basis without artificial columns.
+// `crash` false no crash basis is tried. When a limit, an abort request or
+// the task's signal stops the factorization of a start, no other start is
+// tried: the slack basis stands, and the run ends with the stop.
+// *factored (when given) is set true only when lp->factor holds a fresh
+// factor of exactly the head chosen, on the problem's matrix as it stands:
+// a basis built from the record's statuses that needed no completion or
+// repair, in a problem whose slack list held no artificial column before;
+// the artificial columns of basic 'E' rows (artrow) are then to be
+// appended to the slack list in that order, as the factor numbers them. A
+// problem of the MIP search gets it only for a basis without artificial
+// columns.
 void lpopt_build_start_basis(vntenv *env, vntlp *lp, int *status, int *head, int advanced, int32_t *artrow,
                              int32_t *nart, bool crash = true, bool *factored = nullptr);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/env_limits.h"
 #include "base/err.h"
 #include "base/msg.h"
 #include "base/param.h"
@@ -292,12 +293,15 @@ int dual_eval(vntenv *env, vntlp *lp, const sbdims &z, const double *X, int *sta
 
 // Failure of a superbasis build: the sets are emptied and the warning
 // printed. The user's start stays in the problem: a later start (or the
-// next solve) can still use it.
+// next solve) can still use it. A factorization that a limit, an abort
+// request or the task's signal stopped is no failure of the start: its
+// stop goes back without the warning, for the run to end with it.
 int superbasis_failed(vntenv *env, vntlp *lp, int st, const char *what) {
   if (lp->soln) {
     spx_sbset_clear(lp->soln->sbcols, env_clock(env));
     spx_sbset_clear(lp->soln->sbrows, env_clock(env));
   }
+  if (abort_is_stop_or_signal(st)) return st;
   msg_print(env->warnch, "%s superbasis not built.\n", what);
   return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : ERR_NOT_BUILT;
 }

@@ -47,9 +47,11 @@ void lpopt_superbasic_statuses(vntenv *env, vntlp *lp, const int32_t *cwish, con
 // builders (ncolsslack + m statuses; artificial column ncolsslack + k
 // stands in row artrow[k], *nart of them); the basis is factored into
 // lp->factor, the superbasic set registered and the basic values left in
-// the solution record. 0, 9001 (not built) or 1001; on failure prints
-// "Primal superbasis not built.\n" and empties the set. The start values
-// stay in the problem.
+// the solution record. 0, 9001 (not built), 1001, or the stop of a
+// factorization that a limit, an abort request or the task's signal ended
+// (11, 13, 25 or 9034); on failure empties the set and, except after a
+// stop, prints "Primal superbasis not built.\n". The start values stay in
+// the problem.
 int lpopt_build_primal_superbasis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart);
 
 // Dual superbasis from the dual start values: the dual superbasic set

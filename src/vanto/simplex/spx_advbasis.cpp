@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/env.h"
+#include "base/env_limits.h"
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"
@@ -128,7 +129,8 @@ void initial_basis(advbuild &b, spx_advbasis_args *a) {
 
 // Step 7: keeps the head entries that pivot in a column factorization,
 // completes the basis with crash columns and gives every row still without
-// a pivot an artificial column. 0, 9001 or 1001.
+// a pivot an artificial column. 0, 9001, 1001 or the stop of the
+// factorization.
 int complete_basis(advbuild &b, spx_advbasis_args *a) {
   a->completed = 1;
   const int nvar = b.ns + b.nslack;
@@ -138,7 +140,9 @@ int complete_basis(advbuild &b, spx_advbasis_args *a) {
   if (!b.rows || !b.cand || !b.rejected) return VNTERR_NO_MEMORY;
   const int st = lu_factor_columns(b.env, &b.view, b.nbasic, b.head, b.chosen, b.covered, a->used_markowitz,
                                    a->used_pivot_tol, nullptr);
-  if (st == VNTERR_NO_MEMORY) return VNTERR_NO_MEMORY;
+  // A limit, an abort request or the task's signal says nothing of the
+  // statuses: the stop goes back to the run.
+  if (st == VNTERR_NO_MEMORY || abort_is_stop_or_signal(st)) return st;
   if (!factor_ok(st)) return ERR_NOT_BUILT;
   for (int i = 0; i < b.m; ++i) b.rows[i] = {1.0, 0, b.covered[i] ? 1 : 0};
   // Kept entries count in the rows they touch; unit columns close their row.
@@ -262,6 +266,7 @@ int build(advbuild &b, vntlp *lp, spx_advbasis_args *a) {
   lp->factor = b.view.factor;
   if (store && st == 0 && markowitz == a->markowitz && lb.nart == 0)
     lu_keep_store(b.env, &b.view, keep, prehead.p, b.head, markowitz, a->used_pivot_tol);
+  if (abort_is_stop_or_signal(st)) return st;  // (as in complete_basis)
   if (st) a->repaired = 1;
   if (!a->flawed && !a->completed) a->markowitz = markowitz;
   if ((st == LU_STATUS_REPAIRED && !a->flawed) || st == VNTERR_SINGULAR) {
@@ -273,7 +278,7 @@ int build(advbuild &b, vntlp *lp, spx_advbasis_args *a) {
     }
   }
   // Only a factorization that succeeded describes the basis handed back.
-  if (st == VNTERR_NO_MEMORY) return VNTERR_NO_MEMORY;
+  if (st == VNTERR_NO_MEMORY || abort_is_stop_or_signal(st)) return st;
   if (!factor_ok(st)) return ERR_NOT_BUILT;
   if (a->repaired && !(a->primal && lp->basis && lp->basis->xstart)) restore_wishes(b);
   int count = 0;
@@ -302,7 +307,9 @@ int lpopt_build_advanced_basis(vntenv *env, vntlp *lp, int *status, int *head, i
   const int st = rec ? lpopt_build_basis_from_wishes(env, lp, rec->cstat, rec->rstat, status, head, artrow, nart, args)
                      : ERR_NOT_BUILT;
   if (st != 0) {
-    msg_print(env->warnch, "Advanced basis not built.\n");
+    // A stopped factorization is no fault of the statuses: the run that
+    // asked for the basis ends with the stop.
+    if (!abort_is_stop_or_signal(st)) msg_print(env->warnch, "Advanced basis not built.\n");
     return st;
   }
   // Nonbasic statuses from the primal start values (superbasic variables),

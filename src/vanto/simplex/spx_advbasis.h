@@ -31,8 +31,10 @@ struct spx_advbasis_args {
 // artificial column ncolsslack + k stands in row artrow[k] (m entries), *nart
 // of them. The basis is factored into lp->factor. Returns 0 only with a
 // basis of m variables whose factorization succeeded; 9001 when the basis
-// stayed short or could not be factored; 1001. Any nonzero result prints
-// "Advanced basis not built.\n" on the warning channel.
+// stayed short or could not be factored; 1001; the stop of a factorization
+// ended by a limit, an abort request or the signal of the task (11, 13, 25
+// or 9034). Any other nonzero result prints "Advanced basis not built.\n"
+// on the warning channel.
 int lpopt_build_advanced_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart,
                                spx_advbasis_args *args);
 

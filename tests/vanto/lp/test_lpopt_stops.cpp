@@ -159,6 +159,51 @@ TEST_F(LpStops, TickLimitLeavesThePointReachedOrNothing) {
   }
 }
 
+// A stop request that is pending when a run starts from the user's basis
+// or start values is met while that start is factored: the run ends with
+// the stop as its status, without the warning of a start that could not be
+// built (nothing was wrong with it). Each start is the optimum of a first
+// solve, given back through the public calls.
+TEST_F(LpStops, StopWhileTheStartIsFactoredWarnsOfNoBadStart) {
+  struct start_case {
+    const char *name;
+    optimizer opt;
+    bool statuses, primal, dual;
+  };
+  const start_case kStarts[] = {{"dual, statuses", VNTdualopt, true, false, false},
+                                {"primal, statuses", VNTprimopt, true, false, false},
+                                {"primal, primal values", VNTprimopt, false, true, false},
+                                {"dual, dual values", VNTdualopt, false, false, true}};
+  for (const start_case &c : kStarts) {
+    SCOPED_TRACE(c.name);
+    solve(run_case{c.name, c.opt, 0, false}, [] {});
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+    const size_t nn = size_t(n), mm = size_t(m);
+    std::vector<int> cstat(nn), rstat(mm);
+    std::vector<double> x(nn), slack(mm), dj(nn), pi(mm);
+    ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetslack(env, lp, slack.data(), 0, m - 1), 0);
+    ASSERT_EQ(VNTgetdj(env, lp, dj.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetpi(env, lp, pi.data(), 0, m - 1), 0);
+    if (c.statuses)
+      ASSERT_EQ(VNTcopybase(env, lp, cstat.data(), rstat.data()), 0);
+    else
+      ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, c.primal ? x.data() : nullptr,
+                             c.primal ? slack.data() : nullptr, c.dual ? dj.data() : nullptr,
+                             c.dual ? pi.data() : nullptr),
+                0);
+    warnings.clear();
+    volatile int flag = 1;
+    ASSERT_EQ(VNTsetterminate(env, &flag), 0);
+    EXPECT_EQ(c.opt(env, lp), 0);
+    ASSERT_EQ(VNTsetterminate(env, nullptr), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_USER);
+    EXPECT_EQ(warnings, "");
+  }
+}
+
 // Large sparse LPs, where the primal simplex pivots independent attractive
 // columns in bulk once it reaches phase 2: a tick limit met at the end of
 // such a pass was returned as a failure of the run ("VANTO Error 25"), with

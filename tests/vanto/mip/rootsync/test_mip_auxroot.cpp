@@ -534,4 +534,38 @@ TEST_P(MipAuxRootMiplib, SameOptimumAndRepeatable) {
 INSTANTIATE_TEST_SUITE_P(CutHeavy, MipAuxRootMiplib, ::testing::Values("p0201", "fixnet6", "p0282", "vpm2"),
                          [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
 
+// The root stops the task while a strong-branching trial of the task's
+// search factors the node's basis: the trial ends with the stop, and the
+// log carries no warning of a start basis that could not be built. (Where
+// the stop meets the task is a matter of timing; these printed "Advanced
+// basis not built." in most solves on two and on four threads, as nw04
+// and eight more of the set did.) The optimum is the published one.
+class MipAuxRootStopped : public MipAuxRootMiplib {};
+
+TEST_P(MipAuxRootStopped, NoWarningInTheLog) {
+  if (!read(GetParam())) GTEST_SKIP() << "MIPLIB data not found under VANTO_TEST_DATA_DIR";
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+  for (const int t : {2, 4}) {
+    SCOPED_TRACE(std::to_string(t) + " threads");
+    threads(t);
+    warnings.clear();
+    const int64_t before = mip_auxroot_started(env);
+    // With screen output on, as a user sees it: the task's child
+    // environment prints on standard output.
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCRIND, 1), 0);
+    testing::internal::CaptureStdout();
+    const double z = solve();
+    const std::string screen = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCRIND, 0), 0);
+    EXPECT_NEAR(z, optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+    expect_feasible();
+    EXPECT_GT(mip_auxroot_started(env), before);
+    EXPECT_EQ(screen.find("not built"), std::string::npos) << screen;
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StopInATrial, MipAuxRootStopped, ::testing::Values("stein27", "p0548", "bell5"),
+                         [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
+
 }  // namespace
