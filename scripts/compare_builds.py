@@ -31,8 +31,6 @@ Options:
   --keep DIR      write each run's masked output to DIR/<build>/<case>.txt
   --ignore RE     leave log lines matching RE out of the comparison
                   (repeatable)
-  --strict        compare also the lines known to come or go between two
-                  runs of one build (see UNSTEADY_LINES)
 
 It prints one line per difference (the first differing log line of a case
 with both texts), a summary line, and exits with 1 when any case differs or
@@ -79,13 +77,6 @@ TIME_PATTERNS = [
 # comparison. The node log's status line ("Elapsed time = ... (tree size =
 # ...)") comes at a node count and stays, its time masked.
 CLOCK_LINE = re.compile(r'^\s*(?:Elapsed (?!.*tree size)|Heuristic still looking\.$)')
-
-# Lines known to come or go between two runs of one build, left out unless
-# --strict: the warning of an advanced basis not built, which the work
-# beside the root LP prints at several threads when it gets that far before
-# the root LP ends (seen on bell3a, gesa2 and l152lav at four threads).
-UNSTEADY_LINES = [re.compile(r'^Advanced basis not built\.$')]
-
 
 # The padding before a masked time: a time printed in a fixed width takes
 # one more column of spaces when it has one digit fewer.
@@ -204,7 +195,6 @@ def main():
     ap.add_argument('--timeout', type=int, default=900)
     ap.add_argument('--keep', default=None)
     ap.add_argument('--ignore', action='append', default=[])
-    ap.add_argument('--strict', action='store_true')
     args = ap.parse_args()
 
     builds = []
@@ -232,7 +222,7 @@ def main():
     # Every run (a case in one build) is a task of its own, so that the two
     # builds of a long case run side by side.
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        dropped = ([] if args.strict else UNSTEADY_LINES) + [re.compile(x) for x in args.ignore]
+        dropped = [re.compile(x) for x in args.ignore]
         futures = [[pool.submit(run, d, l, path, params, args.timeout, dropped) for d, l in builds]
                    for _label, path, params in todo]
         ndiff = nfail = nsame = 0
