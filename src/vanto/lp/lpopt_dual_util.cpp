@@ -227,8 +227,14 @@ void dual_start_weights(dualrun &r) {
   // Kind 3 measures rows of B^-1 [A I] and keeps the unit start of the loop.
   if (r.own_wt || r.wt_saved || !rec || rec->kind == 3) return;
   rec->valid = 0;
+  // Where the kind solves for its start weights, those the basis record
+  // holds for positions that no longer match (rows added or deleted since
+  // they were saved: the cuts of a node) are placed by basic variable, and
+  // only the positions without one are solved for.
+  const lpbasis *bas = r.lp->basis;
+  const int keyed = bas && bas->dnorm && bas->dnormhead && bas->ndnorm > 0 ? 1 : 0;
   int abort = 0;
-  if (spx_dse_compute_norms(r.env, r.lp, &abort, 0) != 0 || abort) {
+  if (spx_dse_compute_norms(r.env, r.lp, &abort, keyed) != 0 || abort) {
     // Stopped or out of memory part way: the rows not reached start at 1,
     // and the loop's own checks take the stop.
     for (int p = 0; p < r.m; ++p)

@@ -22,6 +22,7 @@
 #include "simplex/spx_dualstate.h"
 #include "simplex/spx_ratio.h"
 #include "simplex/spx_rowcopy.h"
+#include "simplex/spx_savebasis.h"
 #include "simplex/spx_workvec.h"
 
 const double *spx_dual_bias_keys(const dualstate *ds, int m) {
@@ -249,18 +250,6 @@ int spx_dual_full_compute_norms(vntenv *env, vntlp *lp, double *weights, int *ab
   return 0;
 }
 
-namespace {
-
-// Row of the basic variable k (for the stored weights of range columns and
-// logicals).
-int row_of(const vntlp *lp, int k) {
-  const lpdata *d = lp->lpdata;
-  if (k < d->ncolsext) return d->matind[d->matbeg[k]];
-  return d->slackrow[k - d->ncolsext];
-}
-
-}  // namespace
-
 bool spx_dual_unit_equality_run(vntlp *lp) { return prob_test_unit_equalities(lp) && !prob_serves_mip_search(lp); }
 
 int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored) {
@@ -276,8 +265,20 @@ int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored) {
   const bool display = param_get_intval(env, VNT_PARAM_SIMDISPLAY) != 0;
   packedvec buf{};
   if (util_pvec_create(&buf, m)) return VNTERR_NO_MEMORY;
+  // Unit weights: kind 4 always, kinds 0 and 5 from an advanced start, and
+  // a slack basis (stored weights are not read for them either: kinds 0 and
+  // 5 re-solving the root after its cut rounds with them took 10teams from
+  // its root to 1616 nodes and the MIPLIB set from 0.736 to 0.857 s).
+  const bool unit = r->kind == 4 || ((r->kind == 0 || r->kind == 5) && ds->advstart);
+  bool slack = true;
+  for (int p = 0; p < m && slack; ++p) slack = head[p] >= d->ncolsext;
   const lpbasis *bs = lp->basis;
-  if (use_stored && bs && bs->ndnorm > 0 && bs->dnorm && bs->dnormhead) {
+  if (use_stored && !unit && !slack && bs && bs->ndnorm > 0 && bs->dnorm && bs->dnormhead) {
+    // The stored weights go to the positions of their basic variables
+    // (structural columns by index, logicals by row); a position whose
+    // variable has none is solved afresh. Rows added with their logicals
+    // basic, or deleted with them, leave the other rows of B^-1 as they
+    // were, so the stored weights still hold there.
     if (display && lp->soln->itcnt == 0) {
       msg_print(env->resch, "Reinitializing dual norms . . .\n");
       msg_flush_channel(env->resch);
@@ -290,17 +291,24 @@ int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored) {
       else if (key < 0 && -key - 1 < m)
         rowv[size_t(-key - 1)] = bs->dnorm[q];
     }
+    detclock_charge(clock, 2 * uint64_t(bs->ndnorm) + uint64_t(d->ncols) + uint64_t(m) + 1);
     int64_t fresh = 0;
     for (int p = 0; p < m; ++p) {
-      int k = head[p];
-      r->weights[p] = k < d->ncols ? colv[size_t(k)] : rowv[size_t(row_of(lp, k))];
+      const int k = head[p];
+      const int row = k < d->ncols ? -1 : spx_unit_row(lp, k);
+      r->weights[p] = k < d->ncols ? colv[size_t(k)] : row >= 0 ? rowv[size_t(row)] : 0.0;
       if (r->weights[p] < 1e-10) {
         r->weights[p] = r->kind == 3 ? full_space_norm(lp, &buf, p, -1, 0, clock) : unit_row_norm(lp, &buf, p, clock);
         ++fresh;
+        if (abort && env_check_abort(env)) {
+          *abort = 1;
+          break;
+        }
       }
     }
+    detclock_charge(clock, 3 * uint64_t(m) + 1);
     if (fresh > 0 && display) msg_print(env->resch, "Computed %lld new norms.\n", (long long)fresh);
-    r->valid = 1;
+    if (!(abort && *abort)) r->valid = 1;
     util_pvec_free(&buf);
     return 0;
   }
@@ -323,9 +331,6 @@ int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored) {
     if (!st && !(abort && *abort)) r->valid = 1;
     return st;
   }
-  const bool unit = r->kind == 4 || ((r->kind == 0 || r->kind == 5) && ds->advstart);
-  bool slack = true;
-  for (int p = 0; p < m && slack; ++p) slack = head[p] >= d->ncolsext;
   if (unit || slack) {
     std::fill(r->weights, r->weights + m, 1.0);
   } else {

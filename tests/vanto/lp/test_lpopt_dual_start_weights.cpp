@@ -1,12 +1,17 @@
 // Start weights of the dual steepest-edge pricing: a run that starts from a
 // crash basis holding structural columns (no basis record, no saved
 // weights) takes the exact weights, the squared norms of the rows of B^-1;
-// pricing kind 4 and a start from the user's basis take unit weights.
-// Each case stops at the iteration limit 0, so that the weights read back
-// are those of the start basis.
+// pricing kind 4 and a start from the user's basis take unit weights. A
+// re-solve under kind 2 after rows were added keeps the weights the last
+// run saved at the positions of their basic variables and takes the exact
+// weights at the new rows' positions; the automatic, approximate and unit
+// kinds start such a re-solve from unit weights. Each case stops at the
+// iteration limit 0, so that the weights read back are those of the start
+// basis.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -163,6 +168,90 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DualStartWeights,
                                            weight_case{"unit", 4, false, false},
                                            weight_case{"automatic_user_basis", 0, true, false},
                                            weight_case{"exact_user_basis", 2, true, true}),
+                         [](const ::testing::TestParamInfo<weight_case> &i) { return std::string(i.param.name); });
+
+class DualStartWeightsAfterRows : public ProbEnv, public ::testing::WithParamInterface<weight_case> {};
+
+TEST_P(DualStartWeightsAfterRows, AddedCuts) {
+  const weight_case c = GetParam();
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCAIND, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DPRIIND, c.pricing), 0);
+  const dense_lp p = crash_lp();
+  const int m = int(p.rhs.size()), n = int(p.obj.size());
+  VNTLPptr lp = new_dense_problem(env, "rows-added", p);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+  // The saved weights by basic variable (column j as j, row i as -i-1),
+  // replaced by values of their own so that a recomputed weight shows.
+  int len = 0;
+  ASSERT_EQ(VNTgetdnorms(env, lp, nullptr, nullptr, &len), 0);
+  ASSERT_EQ(len, m);
+  std::vector<double> norm(static_cast<size_t>(m));
+  std::vector<int> head(static_cast<size_t>(m));
+  ASSERT_EQ(VNTgetdnorms(env, lp, norm.data(), head.data(), &len), 0);
+  std::map<int, double> saved;
+  for (int q = 0; q < m; ++q) {
+    norm[size_t(q)] = 10.0 + q;
+    saved[head[size_t(q)]] = norm[size_t(q)];
+  }
+  ASSERT_EQ(VNTcopydnorms(env, lp, norm.data(), head.data(), m), 0);
+  // Two rows the optimum violates, each over the columns at a positive value
+  // in one half of the columns: their logicals enter the basis.
+  std::vector<double> x(static_cast<size_t>(n));
+  ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+  std::vector<int> beg, ind;
+  std::vector<double> val, rhs;
+  for (int half = 0; half < 2; ++half) {
+    beg.push_back(int(ind.size()));
+    double sum = 0;
+    for (int j = half; j < n; j += 2)
+      if (x[size_t(j)] > 1e-6) {
+        ind.push_back(j);
+        val.push_back(1.0);
+        sum += x[size_t(j)];
+      }
+    ASSERT_GT(sum, 1.0);
+    rhs.push_back(sum - 0.5);
+  }
+  const std::string sense = "LL";
+  ASSERT_EQ(VNTaddrows(env, lp, 0, 2, int(ind.size()), rhs.data(), sense.data(), beg.data(), ind.data(), val.data(),
+                       nullptr, nullptr),
+            0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_ITLIM, 0), 0);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_IT_LIM);
+  ASSERT_NE(lp->dual, nullptr);
+  ASSERT_NE(lp->dual->dse, nullptr);
+  const double *w = lp->dual->dse->weights;
+  const std::vector<double> exact = exact_row_norms(lp);
+  int kept = 0, fresh = 0;
+  for (int q = 0; q < m + 2; ++q) {
+    const int k = lp->soln->basishead[q];
+    const int key = k < n ? k : -lp->lpdata->slackrow[k - lp->lpdata->ncolsext] - 1;
+    const auto at = saved.find(key);
+    if (!c.exact) {
+      EXPECT_EQ(w[q], 1.0) << "position " << q;
+    } else if (at != saved.end()) {
+      EXPECT_EQ(w[q], at->second) << "position " << q;
+      ++kept;
+    } else {
+      EXPECT_NEAR(w[q], exact[size_t(q)], 1e-9 * (1 + exact[size_t(q)])) << "position " << q;
+      ++fresh;
+    }
+  }
+  if (c.exact) {
+    EXPECT_EQ(kept, m);
+    EXPECT_EQ(fresh, 2);
+  }
+  VNTfreeprob(env, &lp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DualStartWeightsAfterRows,
+                         ::testing::Values(weight_case{"automatic", 0, false, false},
+                                           weight_case{"exact", 2, false, true},
+                                           weight_case{"approximate", 5, false, false},
+                                           weight_case{"unit", 4, false, false}),
                          [](const ::testing::TestParamInfo<weight_case> &i) { return std::string(i.param.name); });
 
 }  // namespace
