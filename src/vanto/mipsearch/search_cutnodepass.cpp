@@ -108,12 +108,35 @@ int solve(nodepass &p) {
   return 0;
 }
 
+// The node LP's basis before a trial, with its dual norms where it has them
+// (by basic column, then basic row).
+struct saved_basis {
+  std::vector<int> cstat, rstat;
+  std::vector<double> dnorm;
+};
+
+// Reads the node LP's basis (and norms) into b; false when there is none.
+bool save_basis(vntenv *env, vntlp *lp, saved_basis *b) {
+  b->cstat.resize(size_t(lp->lpdata->ncols));
+  b->rstat.resize(size_t(lp->lpdata->nrows));
+  if (prob_get_base(env, lp, b->cstat.data(), b->rstat.data())) return false;
+  if (prob_has_dnorms(lp)) {
+    b->dnorm.resize(size_t(lp->lpdata->nrows));
+    if (VNTgetbasednorms(env, lp, nullptr, nullptr, b->dnorm.data())) b->dnorm.clear();
+  }
+  return true;
+}
+
 // The trial rows m0 .. m1-1 leave the node LP, the saved basis comes back
-// and the LP is solved again; a node the trial proved done stays cut off.
-int drop_trial_rows(nodepass &p, int32_t m0, int32_t m1, const std::vector<int> &cstat, const std::vector<int> &rstat) {
+// (with its norms, so that the solve on it, which seldom pivots, starts
+// from them instead of solving for each row) and the LP is solved again; a
+// node the trial proved done stays cut off.
+int drop_trial_rows(nodepass &p, int32_t m0, int32_t m1, const saved_basis &b) {
   const bool proven = p.proven;
   int st = prob_delrows(p.env, p.nodelp, m0, m1 - 1);
-  if (!st) st = VNTcopybase(p.env, p.nodelp, cstat.data(), rstat.data());
+  if (!st)
+    st = b.dnorm.empty() ? VNTcopybase(p.env, p.nodelp, b.cstat.data(), b.rstat.data())
+                         : VNTcopybasednorms(p.env, p.nodelp, b.cstat.data(), b.rstat.data(), b.dnorm.data());
   if (!st) st = solve(p);
   if (proven) *p.outcome = MIP_OUT_CUTOFF;
   return st;
@@ -131,8 +154,8 @@ int trial(nodepass &p, int32_t a0) {
   vntlp *lp = p.nodelp;
   if (!prob_has_basis(lp) || p.part->count <= a0) return 0;
   const int32_t n = lp->lpdata->ncols, m0 = lp->lpdata->nrows;
-  std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m0));
-  if (prob_get_base(env, lp, cstat.data(), rstat.data())) return 0;
+  saved_basis saved;
+  if (!save_basis(env, lp, &saved)) return 0;
   const double b0 = *p.bound;
   const int32_t f0 = p.ctx->nfrac;
   int st = cut_pool_add_new_to_lp(env, lp, p.pool, 0, a0);
@@ -163,7 +186,7 @@ int trial(nodepass &p, int32_t a0) {
     }
   }
   if (m1 > m0) {
-    const int s2 = drop_trial_rows(p, m0, m1, cstat, rstat);
+    const int s2 = drop_trial_rows(p, m0, m1, saved);
     if (!st) st = s2;
   }
   return st;
@@ -187,8 +210,8 @@ int local_covers(nodepass &p, const cutroundargs &a, int32_t *rows, int64_t *nz)
   vntlp *lp = p.nodelp;
   if (lpart->count == 0 || !prob_has_basis(lp)) return cut_pool_part_truncate(lpart, 0, clock);
   const int32_t n = lp->lpdata->ncols, m0 = lp->lpdata->nrows;
-  std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m0));
-  if (prob_get_base(env, lp, cstat.data(), rstat.data())) return cut_pool_part_truncate(lpart, 0, clock);
+  saved_basis saved;
+  if (!save_basis(env, lp, &saved)) return cut_pool_part_truncate(lpart, 0, clock);
   int st = cut_pool_add_new_to_lp(env, lp, second, 0, 0);
   const int32_t m1 = lp->lpdata->nrows;
   double zlocal = -1e75;
@@ -226,7 +249,7 @@ int local_covers(nodepass &p, const cutroundargs &a, int32_t *rows, int64_t *nz)
     }
   }
   if (m1 > m0) {
-    const int s2 = drop_trial_rows(p, m0, m1, cstat, rstat);
+    const int s2 = drop_trial_rows(p, m0, m1, saved);
     if (!st) st = s2;
   }
   // The covers that bind stay with the node's subtree as local rows: they
