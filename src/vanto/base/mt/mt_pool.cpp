@@ -34,9 +34,21 @@ void member_free(mtmember *m) {
   mem_free(&raw);
 }
 
+// What a new thread is started with: its worker and the processors it may
+// run on once it has left its maker's processor (see worker_start).
+struct workerstart {
+  mtworker *worker;
+  cpu_set_t mask;
+  bool away;  // started on the mask without the maker's processor
+};
+
 void *worker_main(void *arg) {
+  auto *ws = static_cast<workerstart *>(arg);
+  mtworker *w = ws->worker;
+  if (ws->away) pthread_setaffinity_np(pthread_self(), sizeof ws->mask, &ws->mask);
+  mem_free(&ws);
   // The BLAS in use keeps no per-thread buffers, so nothing is released here.
-  mt_worker_loop(static_cast<mtworker *>(arg));
+  mt_worker_loop(w);
   return nullptr;
 }
 
@@ -51,13 +63,48 @@ void worker_destroy(mtworker *w) {
 // (the tuning driver's, as many as the threads parameter allows at its
 // maximum), and most of them often never get a job: making a thread for each
 // at once cost the tuning of a ten-column model about 1,000 threads per call.
+//
+// The kernel may put a new thread on its maker's processor and leave it
+// there while both run (on the benchmark machine, four processors of a busy
+// fifteen: 10 of 12 threads made for a job at once, for the whole 20 ms of
+// the job), and a later wake-up of a thread whose last processor is busy
+// puts it beside its waker again: misc06 on four threads ran its first pool
+// thread (the symmetry detection, the heuristics beside the root LP, the
+// auxiliary root search) on the main thread's processor for the whole
+// solve. So a thread starts on its maker's processors without the maker's
+// own (when the mask has others) and takes the whole mask back at once: it
+// has a processor of its own from its first job on, and its wake-ups find
+// that one idle.
 int worker_start(mtworker *w) {
+  auto *ws = static_cast<workerstart *>(mem_calloc(1, sizeof(workerstart)));
+  if (!ws) return VNTERR_NO_MEMORY;
+  ws->worker = w;
   pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return VNTERR_THREAD_FAILED;
+  if (pthread_attr_init(&attr) != 0) {
+    mem_free(&ws);
+    return VNTERR_THREAD_FAILED;
+  }
   pthread_attr_setscope(&attr, PTHREAD_SCOPE_SYSTEM);
-  int rc = pthread_create(&w->thread, &attr, worker_main, w);
+  const int here = sched_getcpu();
+  if (here >= 0 && here < CPU_SETSIZE && pthread_getaffinity_np(pthread_self(), sizeof ws->mask, &ws->mask) == 0 &&
+      CPU_ISSET(here, &ws->mask) && CPU_COUNT(&ws->mask) > 1) {
+    cpu_set_t away = ws->mask;
+    CPU_CLR(here, &away);
+    ws->away = pthread_attr_setaffinity_np(&attr, sizeof away, &away) == 0;
+  }
+  int rc = pthread_create(&w->thread, &attr, worker_main, ws);
   pthread_attr_destroy(&attr);
-  if (rc != 0) return VNTERR_THREAD_FAILED;
+  if (rc != 0 && ws->away) {
+    // A mask the thread cannot be started on (a processor set changed
+    // meanwhile): started as its maker is (the default attributes have the
+    // system scope on Linux).
+    ws->away = false;
+    rc = pthread_create(&w->thread, nullptr, worker_main, ws);
+  }
+  if (rc != 0) {
+    mem_free(&ws);
+    return VNTERR_THREAD_FAILED;
+  }
   w->has_thread = 1;
   return 0;
 }

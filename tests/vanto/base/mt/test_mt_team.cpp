@@ -2,6 +2,8 @@
 // deterministic turns and signals.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -115,6 +117,45 @@ TEST(MtRoot, TeamOfNMakesAThreadPerMemberThatRunsAndJoinsThemAll) {
     EXPECT_GE(before, threads_after_join(before)) << "threads left after a run of " << n;
   }
   EXPECT_EQ(ERR_MT_THREAD_COUNT, run_root(0, 0, [](mtmember *) {}));
+}
+
+// A worker's thread starts away from its maker's processor and then takes
+// its maker's whole processor mask back: the jobs run on the caller's mask
+// whatever it is (all of the process's processors, two of them, one).
+TEST(MtRoot, WorkerThreadsRunOnTheCallersProcessorMask) {
+  cpu_set_t process;
+  ASSERT_EQ(0, pthread_getaffinity_np(pthread_self(), sizeof process, &process));
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &process)) cpus.push_back(c);
+  std::vector<cpu_set_t> masks{process};
+  for (size_t k : {size_t(2), size_t(1)}) {
+    if (cpus.size() < k) continue;
+    cpu_set_t m;
+    CPU_ZERO(&m);
+    for (size_t i = 0; i < k; ++i) CPU_SET(cpus[i], &m);
+    masks.push_back(m);
+  }
+  for (const cpu_set_t &mask : masks) {
+    ASSERT_EQ(0, pthread_setaffinity_np(pthread_self(), sizeof mask, &mask));
+    std::mutex mu;
+    std::vector<cpu_set_t> seen;
+    ASSERT_EQ(0, run_root(4, 0, [&](mtmember *m) {
+      Job j{[&](mtmember *) {
+        cpu_set_t s;
+        ASSERT_EQ(0, pthread_getaffinity_np(pthread_self(), sizeof s, &s));
+        std::lock_guard<std::mutex> g(mu);
+        seen.push_back(s);
+      }};
+      std::vector<mtjob> jobs(3, j.job());
+      mtteam *t = nullptr;
+      ASSERT_EQ(0, mt_start_team(m, jobs.data(), 3, 3, 0, 0, 0, &t));
+      mt_wait_team(m, t);
+    }));
+    ASSERT_EQ(3u, seen.size());
+    for (const cpu_set_t &s : seen) EXPECT_TRUE(CPU_EQUAL(&s, &mask)) << CPU_COUNT(&s) << " of " << CPU_COUNT(&mask);
+  }
+  ASSERT_EQ(0, pthread_setaffinity_np(pthread_self(), sizeof process, &process));
 }
 
 TEST(MtRoot, OutOfMemoryWhileMakingTheTeamLeavesNoThread) {
