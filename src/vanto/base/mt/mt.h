@@ -78,6 +78,10 @@ struct mtpool {
   uint32_t serial;
   uint32_t made;
   uint32_t limit;
+  // Seconds a member waiting for a turn of a deterministic team looks at the
+  // counts before it sleeps: set where every thread of the pool has a
+  // processor of the process's mask, 0 (sleep at once) elsewhere.
+  double look;
 };
 
 struct mtteam {

@@ -13,6 +13,13 @@
 namespace {
 constexpr size_t MT_LINE = 128;
 
+// How long a member waiting for a team's turn looks before it sleeps, where
+// every thread has a processor (see mt_team_lock): a sleeping thread starts
+// some tens to hundreds of microseconds after the count it waits for has
+// moved, and the ends of a branch and cut's worker tasks take the turn one
+// after another, each behind the one before it.
+constexpr double kTurnLook = 0.5e-3;
+
 // Members are placed on their own cache lines; the block from the memory
 // layer is over-allocated and the original address kept just before the
 // aligned record.
@@ -346,6 +353,10 @@ int mt_team_init(mtteam *team, mtteam *parent, int caller_takes_part, uint32_t n
       goto fail;
     }
     pool->limit = n - 1;
+    {
+      cpu_set_t mask;
+      if (sched_getaffinity(0, sizeof mask, &mask) == 0 && int64_t(n) <= CPU_COUNT(&mask)) pool->look = kTurnLook;
+    }
     team->pool = pool;
     for (uint32_t i = 0; i < n; ++i) {
       mtmember *m = member_new();

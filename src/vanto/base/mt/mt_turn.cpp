@@ -6,6 +6,7 @@
 // counts alone. Members that run no job count as all ones and never hold
 // anybody up.
 #include <immintrin.h>
+#include <time.h>
 
 #include "base/err.h"
 #include "base/mem.h"
@@ -16,6 +17,12 @@ bool chain_signalled(const mtmember *m) {
   for (const mtteam *t = m->team; t; t = t->parent)
     if (t->signalled.load(std::memory_order_acquire)) return true;
   return false;
+}
+
+double wall_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
 }
 
 uint64_t pool_epoch(mtpool *pool) {
@@ -36,8 +43,12 @@ bool wait_for_members(mtmember *m, mtteam *t, uint64_t tick, bool own) {
     // The count x must reach; a member that runs no job counts as all ones.
     const uint64_t mark = lower ? tick + 1 : tick;
     detclock *xclock = const_cast<detclock *>(&x->clock_a);
-    // A short spin catches a turn handed over at once; then the member
-    // sleeps until x's count reaches the mark (x's charges wake it).
+    // A short spin catches a turn handed over at once; where every thread
+    // has a processor the member then looks for up to the pool's look
+    // time (the signal read between rounds); then it sleeps until x's
+    // count reaches the mark (x's charges wake it). Only the timing
+    // changes: the counts decide the order as before.
+    double until = 0;
     for (int spins = 0; mt_count_of(xclock) < mark;) {
       if (spins < 64) {
         ++spins;
@@ -45,6 +56,14 @@ bool wait_for_members(mtmember *m, mtteam *t, uint64_t tick, bool own) {
         continue;
       }
       if (!own && chain_signalled(m)) return false;
+      if (const double look = t->pool->look; look > 0) {
+        const double now = wall_seconds();
+        if (until == 0) until = now + look;
+        if (now < until) {
+          spins = 0;
+          continue;
+        }
+      }
       detclock_wait_until(xclock, mark);
     }
   }
