@@ -6,23 +6,17 @@
 // counts alone. Members that run no job count as all ones and never hold
 // anybody up.
 #include <immintrin.h>
-#include <time.h>
 
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/mt/mt.h"
+#include "base/util_timer.h"
 
 namespace {
 bool chain_signalled(const mtmember *m) {
   for (const mtteam *t = m->team; t; t = t->parent)
     if (t->signalled.load(std::memory_order_acquire)) return true;
   return false;
-}
-
-double wall_seconds() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
 }
 
 uint64_t pool_epoch(mtpool *pool) {
@@ -57,7 +51,7 @@ bool wait_for_members(mtmember *m, mtteam *t, uint64_t tick, bool own) {
       }
       if (!own && chain_signalled(m)) return false;
       if (const double look = t->pool->look; look > 0) {
-        const double now = wall_seconds();
+        const double now = util_wall_time();
         if (until == 0) until = now + look;
         if (now < until) {
           spins = 0;
