@@ -17,6 +17,13 @@ int util_clock_choice_is_cpu(long long clocktype, long long threads, int availab
 double util_time(const vntenv *env);
 // Wall-clock time in seconds.
 double util_wall_time();
+// True once `seconds` have passed on the wall clock since the reading t0, or
+// when the clock has been set back since (a wait that looks for a while
+// before it sleeps must not look for as long as the clock was set back).
+inline bool util_wall_passed(double t0, double seconds) {
+  const double d = util_wall_time() - t0;
+  return d > seconds || d < 0;
+}
 // User CPU time of the whole process in seconds.
 double util_cpu_time();
 // CPU time of the calling thread in seconds (user and system).

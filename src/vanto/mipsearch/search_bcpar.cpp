@@ -450,7 +450,7 @@ void gate_wait(bcworker *wk, int64_t pass) {
     for (uint32_t k = 1; sh->gatepass.load(std::memory_order_acquire) < pass; ++k) {
       _mm_pause();
       if ((k & 63) != 0) continue;
-      if (util_wall_time() - t0 > sh->ring.spin) break;
+      if (util_wall_passed(t0, sh->ring.spin)) break;
       sched_yield();
     }
   if (sh->gatepass.load(std::memory_order_acquire) < pass) {

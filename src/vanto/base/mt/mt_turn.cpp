@@ -42,7 +42,7 @@ bool wait_for_members(mtmember *m, mtteam *t, uint64_t tick, bool own) {
     // time (the signal read between rounds); then it sleeps until x's
     // count reaches the mark (x's charges wake it). Only the timing
     // changes: the counts decide the order as before.
-    double until = 0;
+    double from = -1;
     for (int spins = 0; mt_count_of(xclock) < mark;) {
       if (spins < 64) {
         ++spins;
@@ -51,9 +51,8 @@ bool wait_for_members(mtmember *m, mtteam *t, uint64_t tick, bool own) {
       }
       if (!own && chain_signalled(m)) return false;
       if (const double look = t->pool->look; look > 0) {
-        const double now = util_wall_time();
-        if (until == 0) until = now + look;
-        if (now < until) {
+        if (from < 0) from = util_wall_time();
+        if (!util_wall_passed(from, look)) {
           spins = 0;
           continue;
         }

@@ -167,7 +167,7 @@ void thr_ring_wait(eventring *ring, int i) {
     for (uint32_t k = 1; !syncevent_is_signalled(ev); ++k) {
       _mm_pause();
       if ((k & 63) != 0) continue;
-      if (util_wall_time() - t0 > ring->spin) break;
+      if (util_wall_passed(t0, ring->spin)) break;
       sched_yield();
     }
   }
