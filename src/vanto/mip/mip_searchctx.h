@@ -108,6 +108,10 @@ struct mipsearchctx {
   int64_t node_stride;
   int32_t nthreads;
   int32_t parallel_mode;
+  // The branch-and-cut workers the tree after the root will have, set by
+  // the root phase before its auxiliary threads take their share of
+  // nthreads (0: not set, as in sub-MIPs and the auxiliary search).
+  int32_t treethreads;
   int32_t search_value_5;
   int64_t search_value_6;
   bdchglist *bdchg_a;

@@ -149,6 +149,7 @@ int build_clone(vntenv *env, vntenv *child, vntlp *lp, mipstate *state, mipauxta
   mipsearchctx *k = wm->searchctx;
   if (!k) return VNTERR_NO_PROBLEM;
   k->nthreads = 1;
+  k->treethreads = 0;
   k->parallel_mode = -1;
   k->mipdisplay = 0;
   k->auxroot = nullptr;

@@ -3,6 +3,11 @@
 // keeps no cut; then the families meant for the root only are switched off
 // for the tree.
 //
+// When the tree after the root will run on several workers, a round makes
+// progress only when it also raises the bound by a share of what the
+// rounds raised it so far that grows with the workers: the rounds run on
+// the main thread alone, the tree on all of them.
+//
 // From the second round on, reduced-cost fixing on each round's LP tightens
 // the global bounds against the cutoff and records the thresholds of later
 // fixings.
@@ -101,6 +106,12 @@ double cut_root_progress_threshold(double prev, double bound, int64_t k, int32_t
   double t = (std::fabs(prev) + 1.0 + std::fabs(bound)) * 5e-6 * double(m) + 1e-10;
   if (restartbound > prev) t = std::max(t, 0.1 * (restartbound - prev));
   return t;
+}
+
+double cut_root_thread_threshold(double t, double b0, double b, int32_t treethreads) {
+  const int32_t beside = std::clamp(treethreads - 1, 0, 7);
+  if (beside == 0 || !(b > b0)) return t;
+  return std::max(t, 0.001 * double(beside) * (b - b0));
 }
 
 int64_t cut_root_round_limit(int64_t cutpass, int emphasis) {
@@ -468,7 +479,9 @@ int run_rounds(rootloop &r, mipnode **root) {
       // Progress of the bound and of the infeasibility count.
       const double b = r.z;
       const int32_t c = ctx->nfrac;
-      const double t = cut_root_progress_threshold(prevb, b, k, restarts, restartbound);
+      // (a tree of several workers asks more of a round's bound)
+      const double t = cut_root_thread_threshold(cut_root_progress_threshold(prevb, b, k, restarts, restartbound), b0,
+                                                 b, ctx->treethreads);
       bool progress = p->CUTPASS > 0 || k == 0 || b - prevb > t || int64_t(c) - prevc <= -k;
       if (p->FRACPASS > 0 && frac > 0 && counts[4] > 0) progress = true;
       progressed = progress;

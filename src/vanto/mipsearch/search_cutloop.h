@@ -19,6 +19,14 @@ bool cut_root_select_limits(int setting, int64_t m0, int64_t z0, int64_t m, int6
 // 1e-10, with m = k for the first root and max(0, k - 10) after restarts,
 // raised to 0.1 x (restartbound - b') when restartbound exceeds b'.
 double cut_root_progress_threshold(double prev, double bound, int64_t k, int32_t restarts, double restartbound);
+// The progress threshold t of a round that raised the root bound from b0
+// (before the rounds) to b, when the tree after the root runs on
+// treethreads workers: the rounds' time is the main thread's alone while
+// the tree shares its work among the workers, so on several workers the
+// round must also have raised the bound by 0.1 % of what the rounds raised
+// it so far per worker beside the first (at most seven of them). t itself
+// on one worker.
+double cut_root_thread_threshold(double t, double b0, double b, int32_t treethreads);
 
 // Rounds of the root loop: CUTPASS when not 0, else 3 under emphasis 1,
 // else unlimited.

@@ -445,8 +445,13 @@ int root_cut_phase(vntenv *env, void *data) {
   // phase ends, on every path.
   auxroot_guard aux(env, lp);
   if (!s) {
+    // The workers of the tree after the root, counted before the auxiliary
+    // threads take their share: the cut loop's stop rule reads them.
+    int mode = 0;
+    ctx->treethreads = mip_bc_worker_count(env, lp, &mode);
     if (root && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL) aux.start(ph->state, ctx, cut_root_wanted(lp));
     s = cut_root_loop(env, lp, &root);
+    ctx->treethreads = 0;
   }
   // (also when the node limit stopped the search at the root). The round
   // count keeps the pump out after cut rounds (it ran on the first root

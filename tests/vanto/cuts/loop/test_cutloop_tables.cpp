@@ -76,6 +76,22 @@ TEST(CutLoopTables, ProgressThresholdAndBudgets) {
   // A bound known from the restart raises the threshold.
   EXPECT_DOUBLE_EQ(cut_root_progress_threshold(10, 20, 1, 1, 30), 2.0);
 
+  // A tree of several workers asks a round for 0.1 % of the rounds' rise
+  // since the first LP (b0 = 1000) per worker beside the first, seven at
+  // most; one worker, a count not set and a bound that did not rise keep t.
+  struct Workers {
+    int32_t workers;
+    double bound, t, threshold;
+  };
+  const Workers wk[] = {
+      {1, 2000, 0.5, 0.5}, {0, 2000, 0.5, 0.5}, {4, 2000, 0.5, 3.0},   {4, 1100, 0.5, 0.5},
+      {8, 2000, 0.5, 7.0}, {32, 2000, 0.5, 7.0}, {4, 900, 0.5, 0.5}, {2, 2000, 1.5, 1.5},
+  };
+  for (const Workers &w : wk) {
+    SCOPED_TRACE(std::to_string(w.workers) + " workers, bound " + std::to_string(w.bound));
+    EXPECT_DOUBLE_EQ(cut_root_thread_threshold(w.t, 1000, w.bound, w.workers), w.threshold);
+  }
+
   EXPECT_EQ(cut_root_round_limit(-1, 0), -1);
   EXPECT_EQ(cut_root_round_limit(2, 1), 2);
   EXPECT_EQ(cut_root_round_limit(0, 1), 3);
