@@ -9,6 +9,7 @@
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/mt/mt.h"
+#include "base/mt/thr.h"
 
 namespace {
 constexpr size_t MT_LINE = 128;
@@ -353,10 +354,7 @@ int mt_team_init(mtteam *team, mtteam *parent, int caller_takes_part, uint32_t n
       goto fail;
     }
     pool->limit = n - 1;
-    {
-      cpu_set_t mask;
-      if (sched_getaffinity(0, sizeof mask, &mask) == 0 && int64_t(n) <= CPU_COUNT(&mask)) pool->look = kTurnLook;
-    }
+    if (int64_t(n) <= thr_process_cpus()) pool->look = kTurnLook;
     team->pool = pool;
     for (uint32_t i = 0; i < n; ++i) {
       mtmember *m = member_new();
