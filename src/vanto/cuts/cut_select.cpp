@@ -61,11 +61,32 @@ int leave(cutpoolpart *part, int32_t p, cutpoolpart *dest, bool *drop_index, det
   return 0;
 }
 
+// Work charged to a clock in one addition instead of one per step: the
+// clock's count grows by the work shifted left, which is linear, unless the
+// clock carries a surcharge (rounded down at each charge), where each step
+// is charged as it comes. The count ends the same either way.
+struct charge_batch {
+  detclock *clock;
+  bool batch;
+  uint64_t work = 0;
+  explicit charge_batch(detclock *c) : clock(c), batch(!c || c->surcharge <= 0) {}
+  void add(uint64_t w) {
+    if (batch)
+      work += w;
+    else
+      charge(clock, w);
+  }
+  void flush() {
+    if (work) detclock_charge(clock, work);
+    work = 0;
+  }
+};
+
 // Parallelism of the taken cut (length lt, sense st) and candidate c from
 // the sign agreement s over their common columns: 1 - s / sqrt(lt |c|).
 // The work charged is that of a scan of the candidate's entries.
-double parallelism(int32_t lt, char st, const cutrecord &c, int32_t agree, detclock *clock) {
-  charge(clock, 3 * uint64_t(c.length) + 1);
+double parallelism(int32_t lt, char st, const cutrecord &c, int32_t agree, charge_batch *work) {
+  work->add(3 * uint64_t(c.length) + 1);
   if (lt <= 0 || c.length <= 0 || st == 'E' || c.sense == 'E') return 1.0;
   double s = double(agree);
   if (st != c.sense) s = -s;
@@ -265,10 +286,11 @@ int select_locked(cutpoolpart *part, const double *x, const double *lb, const do
     idx.agreement(c.dense, t);
     double bestscore = 0.0;
     best = -1;
+    charge_batch work(clock);
     for (int32_t k = 0; k < c.n;) {
       if (c.eff[k] < k_user_efficacy && (c.sig[k] & tsig) != 0) {
         const int32_t ck = c.pos[k];
-        const double p = parallelism(t.length, t.sense, part->records[ck], idx.agree[ck], clock);
+        const double p = parallelism(t.length, t.sense, part->records[ck], idx.agree[ck], &work);
         if (p < c.orth[k]) {
           c.orth[k] = p;
           if (p < lim->minortho) {
@@ -286,6 +308,7 @@ int select_locked(cutpoolpart *part, const double *x, const double *lb, const do
       }
       ++k;
     }
+    work.flush();
     idx.reset();
     charge(clock, 2 * uint64_t(t.length) + uint64_t(c.n) + 1);
     if (st) return st;
