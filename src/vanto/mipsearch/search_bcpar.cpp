@@ -8,8 +8,11 @@
 //                   distribution; tick alignment; delta, merge, the open
 //                   nodes back to the main tree, the stop decision); the
 //                   node processing between them runs in parallel, from
-//                   the moment the last worker has its nodes. Nothing
-//                   a worker decides depends on timing, so a run repeats.
+//                   the moment the last worker has its nodes (the copy of
+//                   the main conflict store and the taking of a worker's
+//                   open nodes out of its tree run out of turn, beside the
+//                   others' turns and batches). Nothing a worker decides
+//                   depends on timing, so a run repeats.
 //   opportunistic   a worker locks the run mutex, refreshes its copy, takes
 //                   a batch of the best nodes of the main tree, unlocks and
 //                   processes them; then, under the run mutex, it merges
@@ -116,6 +119,10 @@ struct bcworker {
   // at its last refresh (see take_node_cut_counts).
   int64_t cutcalls0 = 0;
   uint64_t cutticks0 = 0;
+  // Deterministic mode: the worker's open nodes at the end of its batch, in
+  // the order its tree gives them up (take_own_nodes), for the last turn of
+  // the pass.
+  std::vector<mipnode *> taken;
 };
 
 struct bcshared {
@@ -149,6 +156,10 @@ struct bcshared {
   // (the gate before node processing; written under the run mutex, read
   // also without it by a worker that looks before it sleeps).
   std::atomic<int64_t> gatepass{0};
+  // Deterministic mode: the last pass whose third turns are all done (the
+  // main conflict store stays as it is from then to the merges of the next
+  // pass's third turns; written like gatepass).
+  std::atomic<int64_t> mergedpass{0};
   // Deterministic mode: the turn ring and what the turn sections share.
   eventring ring{};
   std::vector<mipnode *> dist;
@@ -259,6 +270,64 @@ int move_all_to_main(bcworker *wk) {
     env_charge(wk->wenv, 1);
   }
   return st;
+}
+
+// The objective of a state's incumbent, 1e75 without one.
+double incumbent_value(const mipstate *s) { return has_incumbent(s) ? mip_incumbent_objective(s->incumbent) : 1e75; }
+
+// Deterministic mode, out of turn after the worker's batch: its open nodes
+// leave its tree in the order move_all_to_main would take them in the last
+// turn of the pass, which then only keys them and puts them into the main
+// tree (move_taken_to_main). The order follows the worker's tree and its
+// incumbent (a top node that cannot improve it gives way to the best-bound
+// node). Nothing changes either between the end of the batch and the move
+// but the merge before it, which hands the worker's incumbent to the main
+// store when it is better than the main one and leaves the worker the main
+// one's: so the nodes are taken early only in a pass in which the worker's
+// incumbent stayed what its refresh gave it (`incumbent0`). The steps charge
+// no ticks (the move's are charged in the turn, as before). A tree with node
+// files stays as it is: its reads charge ticks.
+void take_own_nodes(bcworker *wk, double incumbent0) {
+  wk->taken.clear();
+  miptree *from = mip_state_tree(wk->wstate);
+  if (from->nindex > 0 || incumbent_value(wk->wstate) != incumbent0) return;
+  while (!mip_tree_is_empty(from)) {
+    mipnode *nd = nullptr;
+    if (mip_tree_select(wk->wenv, wk->wstate, from, &nd) || !nd) break;
+    try {
+      wk->taken.push_back(nd);
+    } catch (const std::bad_alloc &) {
+      // Back where it was: the turn moves what is left.
+      if (mip_tree_insert(wk->wenv, wk->wstate, from, &nd, mip_node_key(wk->wenv, wk->wstate, from, nd)))
+        mip_node_done(wk->wenv, wk->wstate, &nd, MIPNODE_DISCARDED);
+      break;
+    }
+  }
+}
+
+// In turn: the nodes take_own_nodes took, keyed and put into the main tree
+// in their order, then whatever the worker's tree still holds, as
+// move_all_to_main moves it. After a failed insertion the nodes not yet
+// moved go back to the worker's tree, where move_all_to_main would have
+// left them. 0 or the first failing status.
+int move_taken_to_main(bcworker *wk) {
+  bcshared *sh = wk->sh;
+  miptree *own = mip_state_tree(wk->wstate);
+  miptree *to = mip_state_tree(sh->main);
+  int st = 0;
+  for (mipnode *nd : wk->taken) {
+    if (st) {
+      if (mip_tree_insert(wk->wenv, wk->wstate, own, &nd, mip_node_key(wk->wenv, wk->wstate, own, nd)))
+        mip_node_done(wk->wenv, wk->wstate, &nd, MIPNODE_DISCARDED);
+      continue;
+    }
+    const double key = mip_node_key(wk->wenv, sh->main, to, nd);
+    if ((st = mip_tree_insert(wk->wenv, sh->main, to, &nd, key)))
+      mip_node_done(wk->wenv, sh->main, &nd, MIPNODE_DISCARDED);
+    env_charge(wk->wenv, 1);
+  }
+  wk->taken.clear();
+  return st ? st : move_all_to_main(wk);
 }
 
 // Takes up to `count` of the best nodes of the main tree into the worker's
@@ -437,29 +506,31 @@ void turn_pass(bcworker *wk) {
 // a pass hands the turn on a dozen times. On markshare_4_0 with four
 // threads (1173 passes) the run took 6.1 s with every wait asleep at once,
 // 5.5 s with a look of 2 ms.
-void gate_open(bcshared *sh, int64_t pass) {
+void pass_flag_open(bcshared *sh, std::atomic<int64_t> *flag, int64_t pass) {
   pthread_mutex_lock(&sh->mu);
-  sh->gatepass.store(pass, std::memory_order_release);
+  flag->store(pass, std::memory_order_release);
   pthread_cond_broadcast(&sh->cv);
   pthread_mutex_unlock(&sh->mu);
 }
-void gate_wait(bcworker *wk, int64_t pass) {
+void pass_flag_wait(bcworker *wk, std::atomic<int64_t> *flag, int64_t pass) {
   bcshared *sh = wk->sh;
   const double t0 = util_wall_time();
   if (sh->ring.spin > 0)
-    for (uint32_t k = 1; sh->gatepass.load(std::memory_order_acquire) < pass; ++k) {
+    for (uint32_t k = 1; flag->load(std::memory_order_acquire) < pass; ++k) {
       _mm_pause();
       if ((k & 63) != 0) continue;
       if (util_wall_passed(t0, sh->ring.spin)) break;
       sched_yield();
     }
-  if (sh->gatepass.load(std::memory_order_acquire) < pass) {
+  if (flag->load(std::memory_order_acquire) < pass) {
     pthread_mutex_lock(&sh->mu);
-    while (sh->gatepass.load(std::memory_order_relaxed) < pass) pthread_cond_wait(&sh->cv, &sh->mu);
+    while (flag->load(std::memory_order_relaxed) < pass) pthread_cond_wait(&sh->cv, &sh->mu);
     pthread_mutex_unlock(&sh->mu);
   }
   add_wait(wk, t0, &wk->prof.turnwait);
 }
+void gate_open(bcshared *sh, int64_t pass) { pass_flag_open(sh, &sh->gatepass, pass); }
+void gate_wait(bcworker *wk, int64_t pass) { pass_flag_wait(wk, &wk->sh->gatepass, pass); }
 
 mipworkctx make_workctx(bcworker *wk) { return mip_workctx_make(wk->wlp, wk->wnodelp, wk->wstate, wk->sh->mainctx); }
 
@@ -562,6 +633,27 @@ void det_loop(bcworker *wk) {
   auto *log = static_cast<nodeloghandle *>(wk->wstate->nodelog);
   int status = 0;
   for (int64_t pass = 1;; ++pass) {
+    // The main conflict store into the worker's, side by side with the other
+    // workers and out of turn: from the end of the last pass's third turns to
+    // the merges of this pass's nothing writes the main store, so every
+    // worker reads what it would have read in its turn. The copy grows with
+    // the workers (the conflicts all of them merged in the last pass, about
+    // 600 a pass on mas76 with eight, or the whole store after a compaction).
+    // A worker after the first copies while the first selects and deals the
+    // pass's nodes, the first while the others take their first turns
+    // (the stop decision and the main store are final once the last worker
+    // has passed its third turn): after the gate each worker's batch starts
+    // at once. Copied after the gate, the longest copy of each pass held
+    // every batch back, 0.1 s of markshare_4_0's 3.5 s on eight threads.
+    bool conflictsdone = false;
+    double incumbent0 = 0.0;
+    if (i > 0) {
+      pass_flag_wait(wk, &sh->mergedpass, pass - 1);
+      if (!status && sh->stop.load(std::memory_order_acquire) == 0) {
+        keep_status(&status, mip_state_refresh_conflicts(wk->wenv, sh->main, wk->wstate, wctx));
+        conflictsdone = true;
+      }
+    }
     // Turn 1: the stop decision of the last pass, refresh, distribution.
     turn_wait(wk, &wk->prof.turnwait);
     const bool stop = sh->stop.load(std::memory_order_acquire) != 0;
@@ -573,6 +665,7 @@ void det_loop(bcworker *wk) {
                   mip_state_refresh(wk->wenv, wk->wlp, sh->main, wk->wstate, wctx, 1, mipconflictrefresh::later));
       take_node_cut_counts(wk);
       heur_ctx_marks_refresh(wk->wstate, wctx, sh->mainctx);
+      incumbent0 = incumbent_value(wk->wstate);
       if (has_incumbent(wk->wstate) && wk->wenv->mip->KEEP_CUTOFF_NODES == 0)
         mip_nodeslots_prune(wk->wenv, &w.held, wk->wstate, mip_state_cutoff(wk->wstate));
       if (i == 0) {
@@ -624,19 +717,10 @@ void det_loop(bcworker *wk) {
     }
     turn_pass(wk);
     if (stop) break;
-    if (i == n - 1) {
-      gate_open(sh, pass);
-    } else {
-      gate_wait(wk, pass);
-    }
-    // The main conflict store into the worker's, side by side with the other
-    // workers: from the first turn of a pass to the merges of its last turn
-    // nothing writes the main store, so every worker reads what it would
-    // have read in its turn. The copy grows with the workers (the conflicts
-    // all of them merged in the last pass, about 600 a pass on mas76 with
-    // eight, or the whole store after a compaction); in the chain of turns
-    // it took 0.25 of mas76's 2.2 s.
-    if (!status) keep_status(&status, mip_state_refresh_conflicts(wk->wenv, sh->main, wk->wstate, wctx));
+    if (i == n - 1) gate_open(sh, pass);
+    if (!conflictsdone && !status)
+      keep_status(&status, mip_state_refresh_conflicts(wk->wenv, sh->main, wk->wstate, wctx));
+    if (i != n - 1) gate_wait(wk, pass);
     keep_status(&status, cuts_to_lp(wk));
     // Node processing, in parallel.
     const uint64_t t0 = clock->count;
@@ -645,6 +729,7 @@ void det_loop(bcworker *wk) {
     const uint64_t used = clock->count - t0;
     // Until every batch of the pass is done, the trials others post.
     mip_sbhelp_batch_end(&sh->sbboard);
+    take_own_nodes(wk, incumbent0);
     mip_sbhelp_serve(&sh->sbboard);
     // Turn 2: the largest tick count of the pass; the worker's statistics
     // become their increase since the refresh (all workers' before any
@@ -668,7 +753,7 @@ void det_loop(bcworker *wk) {
     keep_status(&status, mip_state_merge(wk->wenv, sh->lp, sh->main, wk->wstate, wctx, 1));
     give_node_cut_counts(wk);
     heur_ctx_marks_merge(sh->mainctx, wctx);
-    keep_status(&status, move_all_to_main(wk));
+    keep_status(&status, move_taken_to_main(wk));
     keep_status(&status, sync_cuts(wk));
     if (log) keep_status(&status, mip_nodelog_worker_done(wk->wenv, log, wk->wstate, wk->wnodelp, wctx));
     sh->proctickstotal += used;
@@ -686,6 +771,7 @@ void det_loop(bcworker *wk) {
       if (!sh->status) keep_status(&sh->status, main_stop_test(wk));
       if (sh->status || total == 0) sh->stop.store(1, std::memory_order_release);
     }
+    if (i == n - 1) pass_flag_open(sh, &sh->mergedpass, pass);
     turn_pass(wk);
   }
   // The end: in turn, every held node is handed back.
