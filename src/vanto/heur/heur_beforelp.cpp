@@ -77,6 +77,12 @@ struct beforelptask {
   std::vector<mtteam *> handles;
   double start = 0;
   int display = 0;
+  // The feasibility sub-MIP is the tasks' first kind (not run in the
+  // calling thread): the join waits until it is done or every task ended
+  // (counted under the team's ordered lock).
+  bool feasqueued = false;
+  bool feasdone = false;
+  int32_t ended = 0;
   // The feasibility sub-MIP in the calling thread stored a solution.
   bool inlinefound = false;
   double inlineobj = kBlpNone;
@@ -260,12 +266,17 @@ int task_body(vntenv *env, void *data) {
         }
         if (kind == HEUR_BLP_FEAS && limited) heur_blp_ring_push(&q.ring, HEUR_BLP_FEAS_FULL);
       }
+      if (kind == HEUR_BLP_FEAS) q.feasdone = true;
       --q.busy;
       thr_unlock_ordered(env, q.team);
     }
     // A stop by the signal is no failure of the task.
     if (!locked) break;
     if (st) break;
+  }
+  if (thr_lock_ordered(env, q.team) == 0) {
+    ++q.ended;
+    thr_unlock_ordered(env, q.team);
   }
   free_work(t);
   t.status = st;
@@ -430,11 +441,22 @@ int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **hand
   run->env = env;
   run->start = starttime;
   run->display = env->mip->MIPDISPLAY;
-  // The feasibility sub-MIP with node limit 1 in the calling thread, on a
-  // copy in a child environment.
+  *handle = run;
+  const int beside_root_heur = env->mip->BESIDE_ROOT_HEUR;
+  const bool beside = beside_root_heur == 0 || beside_root_heur == 1 || beside_root_heur == 3;
+  const int n = beside && env->member ? std::min(kBlpMaxTasks, mip_auxroot_count(env, lp, env->mip->STARTALG, 1)) : 0;
+  // The feasibility sub-MIP with node limit 1 runs in the calling thread
+  // before the root LP, on a copy in a child environment, when no task runs
+  // beside the root LP or when a solution found stops the solve (the
+  // solution limit). Otherwise it is the tasks' first kind of work, beside
+  // the root LP: the join waits for it, and its solution reaches the search
+  // there.
+  const int phase = mip_populate_phase(env);
+  const bool stops = env->mip->INTSOLLIM < 2 && env->mip->POLISHTIME <= 0 && !mip_polish_requested(env) && phase != 1 &&
+                     phase != 2;
   int limited = 0;
-  ++env->stats.beforelp.inlineruns;
-  {
+  auto feas_inline = [&]() -> int {
+    ++env->stats.beforelp.inlineruns;
     vntenv *child = nullptr;
     vntlp *copy = nullptr;
     int st = make_child(env, lp, &child, &copy);
@@ -442,10 +464,7 @@ int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **hand
     if (!st) st = heur_feas_submip(child, copy, s, 1, &limited);
     if (copy) VNTfreeprob(child, &copy);
     if (child) VNTfreeparenv(env, &child);
-    if (st) {
-      delete run;
-      return st;
-    }
+    if (st) return st;
     const double after = store_objective(s);
     if (after < before) {
       observe(env, lp, s);
@@ -455,17 +474,19 @@ int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **hand
         mip_nodelog_found_feasible(static_cast<const nodeloghandle *>(s->nodelog), lp->lpdata->objsen < 0 ? -1 : 1,
                                    starttime, after);
     }
+    return 0;
+  };
+  const bool inline_feas = n <= 0 || stops;
+  if (inline_feas) {
+    if (int st = feas_inline()) {
+      *handle = nullptr;
+      delete run;
+      return st;
+    }
+    // The solution limit is met.
+    if (run->inlinefound && stops) return VNTMIP_SOL_LIM;
   }
-  *handle = run;
-  // The solution limit is met, unless polishing or a populate phase goes on.
-  const int phase = mip_populate_phase(env);
-  if (run->inlinefound && env->mip->INTSOLLIM < 2 && env->mip->POLISHTIME <= 0 && !mip_polish_requested(env) &&
-      phase != 1 && phase != 2)
-    return VNTMIP_SOL_LIM;
-  const int beside_root_heur = env->mip->BESIDE_ROOT_HEUR;
-  if (beside_root_heur != 0 && beside_root_heur != 1 && beside_root_heur != 3) return 0;
-  const int n = std::min(kBlpMaxTasks, mip_auxroot_count(env, lp, env->mip->STARTALG, 1));
-  if (n <= 0 || !env->member) return 0;
+  if (n <= 0) return 0;
   run->team = thr_member_team(static_cast<mtmember *>(env->member));
   // The rounding locks are built here once: the state copies read them
   // through the state's slot, and a task that built them itself would
@@ -481,9 +502,13 @@ int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **hand
     env->mip->SOLNPOOLCAPACITY = cap;
   }
   if (!run->shared) return st ? st : VNTERR_NO_MEMORY;
-  if (!run->shared->incumbent) return 0;
+  if (!run->shared->incumbent) return inline_feas ? 0 : feas_inline();
   if ((st = mip_incumbent_reserve_extra(run->shared->incumbent, 8, env_clock(env)))) return st;
   heur_blp_ring_init(&run->ring, n);
+  if (!inline_feas) {
+    heur_blp_ring_push(&run->ring, HEUR_BLP_FEAS);
+    run->feasqueued = true;
+  }
   if (mip_incumbent_exists(s->incumbent)) heur_blp_ring_push(&run->ring, HEUR_BLP_IMPROVE);
   if (limited) heur_blp_ring_push(&run->ring, HEUR_BLP_FEAS_FULL);
   heur_blp_ring_push(&run->ring, HEUR_BLP_ROUND_LOW);
@@ -516,6 +541,8 @@ int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **hand
       run->handles[size_t(i)] = nullptr;
   }
   thr_team_leave(env);
+  // No task started: the feasibility sub-MIP runs here after all.
+  if (run->n == 0 && !inline_feas) return feas_inline();
   return 0;
 }
 
@@ -530,6 +557,23 @@ int heur_beforelp_join(vntenv *env, vntlp *lp, beforelptask **handle) {
   mipstate *s = lp && lp->mip ? lp->mip->state : nullptr;
   if (!live.empty()) {
     const double t0 = util_wall_time();
+    // The feasibility sub-MIP that the calling thread left to the tasks is
+    // not stopped by the signal: its solution is the one the calling
+    // thread had before the root LP. The wait moves this thread's clock
+    // on as an idle task's does, and its end comes in tick order.
+    if (run->feasqueued) {
+      const bool deterministic = thr_deterministic_team(env) != 0;
+      uint64_t w = 1;
+      for (;;) {
+        if (thr_lock_ordered(env, run->team)) break;
+        const bool done = run->feasdone || run->ended >= run->n;
+        thr_unlock_ordered(env, run->team);
+        if (done) break;
+        env_charge(env, w);
+        if (w < (uint64_t(1) << 31)) w *= 2;
+        if (!deterministic) sched_yield();
+      }
+    }
     thr_signal_tasks(env, int(live.size()), live.data());
     for (mtteam *h : live) thr_wait_task(env, h);
     if (s) s->runrec.beforelpwait += util_wall_time() - t0;

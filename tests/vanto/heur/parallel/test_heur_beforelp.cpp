@@ -455,6 +455,46 @@ TEST_F(HeurBeforeLp, FeasibilitySubMipGivesTheFirstSolutionAndTheOptimumStays) {
   EXPECT_EQ(z, 0);
 }
 
+// With tasks beside the root LP the feasibility sub-MIP is their first kind
+// of work instead of a run in the calling thread before the root LP: its
+// solution reaches the search at the join, and the optimum stays. Under the
+// solution limit 1, which its solution may meet before the root LP, it
+// still runs in the calling thread and the solve ends with that solution.
+TEST_F(HeurBeforeLp, FeasibilitySubMipRunsOnATaskWhenTasksRun) {
+  const struct {
+    const char *name;
+    int64_t sollim;
+    int inlineruns, taskruns;
+  } cases[] = {{"no solution limit", -1, 0, 1}, {"solution limit 1", 1, 1, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (lp) VNTfreeprob(env, &lp);
+    ASSERT_NO_FATAL_FAILURE(small());
+    log.clear();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 3), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+    if (c.sollim > 0) ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, c.sollim), 0);
+    const int64_t runs = env->stats.beforelp.inlineruns, started = env->stats.beforelp.tasksstarted;
+    const int64_t feas = env->stats.beforelp.kindruns[HEUR_BLP_FEAS];
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(env->stats.beforelp.inlineruns - runs, c.inlineruns);
+    EXPECT_EQ(env->stats.beforelp.kindruns[HEUR_BLP_FEAS] - feas, c.taskruns);
+    EXPECT_NE(log.find("Found feasible solution after "), std::string::npos) << log;
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    if (c.sollim > 0) {
+      EXPECT_EQ(env->stats.beforelp.tasksstarted, started);
+      EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_SOL_LIM);
+      EXPECT_EQ(z, 0);
+    } else {
+      EXPECT_EQ(env->stats.beforelp.tasksstarted - started, 2);
+      EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+      EXPECT_NEAR(z, 5.5, 1e-9);
+    }
+  }
+}
+
 TEST_F(HeurBeforeLp, ExcludedSettingsStartNothing) {
   const struct {
     const char *name;
@@ -751,17 +791,18 @@ INSTANTIATE_TEST_SUITE_P(Models, BeforeLpMiplib,
 
 // The rounding kinds of the tasks (from the lower and from the upper
 // bounds, with the column impacts they compute) run on the path of a MIP
-// solve: with two threads and a deterministic search the task takes both
-// before the root LP is solved, and the optimum stays.
+// solve: with three threads and a deterministic search the two tasks take
+// the feasibility sub-MIP and both roundings before the root LP is solved,
+// and the optimum stays.
 using BeforeLpKinds = HeurBeforeLpData;
 
 TEST_P(BeforeLpKinds, RoundingKindsRunInTheTask) {
-  ASSERT_NO_FATAL_FAILURE(open(2, 0, nullptr));
+  ASSERT_NO_FATAL_FAILURE(open(3, 2, nullptr));
   const beforelpstats &fig = env->stats.beforelp;
   const int64_t started = fig.tasksstarted;
   const int64_t low = fig.kindruns[HEUR_BLP_ROUND_LOW], up = fig.kindruns[HEUR_BLP_ROUND_UP];
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_EQ(fig.tasksstarted - started, 1);
+  EXPECT_EQ(fig.tasksstarted - started, 2);
   EXPECT_EQ(fig.kindruns[HEUR_BLP_ROUND_LOW] - low, 1);
   EXPECT_EQ(fig.kindruns[HEUR_BLP_ROUND_UP] - up, 1);
   double z = 0;
