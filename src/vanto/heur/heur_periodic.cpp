@@ -6,11 +6,15 @@
 #include "heur/heur_steps.h"
 #include "heur/heur_submip.h"
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "base/env.h"
 #include "base/env_callback.h"
+#include "base/env_limits.h"
 #include "base/msg.h"
+#include "base/util_detclock.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_node.h"
@@ -228,6 +232,44 @@ int heur_search_submip(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int
       *objective = z;
     }
   }
+  return st;
+}
+
+int heur_search_idle(vntenv *env, vntlp *lp, vntlp *nodelp, uint64_t salt, uint64_t ticks, int *found,
+                     double *objective) {
+  *found = 0;
+  *objective = kNone;
+  if (!lp->mip || !lp->mip->state || !nodelp || env->mip->SKIP_TREE_SUBMIPS) return 0;
+  mipsearchctx *ctx = lp->mip->searchctx;
+  if ((ctx ? ctx->heurfreq : env->mip->HEURFREQ) == -1) return 0;
+  heurfn fn = heur_function(HEUR_RANDOM_SUBMIP);
+  heurrun r = hook_run(env, lp, nodelp, nullptr);
+  incumbentstore *inc = r.state->incumbent;
+  if (!fn || !inc || !mip_incumbent_exists(inc) || !mip_incumbent_any(inc)) return 0;
+  heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
+  if (!hs) return VNTERR_NO_MEMORY;
+  const uint64_t keeprng = hs->rng;
+  const double keepfrac = hs->fixfrac;
+  hs->rng = keeprng ^ (salt * 0x9E3779B97F4A7C15ULL);
+  const uint64_t t0 = env_clock(env)->count;
+  int st = 0;
+  // Smaller fixed shares, larger neighbourhoods, while the ticks last.
+  for (int k = 0; k < 8 && !st && env_clock(env)->count - t0 < ticks; ++k) {
+    hs->fixfrac = 0.9 - 0.1 * k;
+    int f = 0;
+    double z = kNone;
+    st = fn(r, &f, &z);
+    if (env_is_dettime_stop(st)) st = 0;
+    if (st || !f) continue;
+    *found = 1;
+    *objective = z;
+    if (r.state->nodelog)
+      st = mip_nodelog_solution_line(env, static_cast<nodeloghandle *>(r.state->nodelog), r.state, r.ctx, r.nodelp,
+                                     nullptr, z, r.logvals[2], r.state->itcnt + r.logvals[3], 1);
+    if (!st) st = heur_stop_status(env, r.lp, r.state, r.ctx);
+  }
+  hs->rng = keeprng;
+  hs->fixfrac = keepfrac;
   return st;
 }
 

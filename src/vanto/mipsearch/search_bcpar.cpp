@@ -44,6 +44,7 @@
 #include "base/util_timer.h"
 #include "cuts/cut_pool.h"
 #include "heur/heur_mgr.h"
+#include "heur/heur_periodic.h"
 #include "lp/lpopt_starts.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_branchchild.h"
@@ -86,6 +87,12 @@ bool has_incumbent(const mipstate *s) { return s->incumbent && mip_incumbent_exi
 // Seconds a deterministic worker looks for its turn (and the gate) before
 // it sleeps, where the workers have a processor each.
 constexpr double kTurnLook = 2e-3;
+
+// The least idle budget worth the sub-MIPs of the idle heuristic: at the
+// start of the small searches (bell5, rgn, p0282, qnet1_o) the passes are
+// a few million ticks long, and the sub-MIPs' set-up alone made them
+// longer than the finds gave back.
+constexpr uint64_t kIdleMinTicks = 10000000;
 
 struct bcshared;
 
@@ -187,6 +194,20 @@ struct bcshared {
   // them spread).
   std::vector<int64_t> wheld;
   bool spreaddives = false;
+  // Deterministic mode: in a pass of single nodes (the start of a search),
+  // a worker that the deal leaves without a node runs the idle heuristic
+  // (heur_search_idle) for about `idlebudget` ticks instead of waiting for
+  // the others' batches: half the longest batch of the last pass (turn 1
+  // of worker 0 takes it from `longest`, which turn 2 gathers), none below
+  // kIdleMinTicks. The length of a start pass is known only at its end and
+  // varies from pass to pass by factors (rout: 1, 7 and 98 million ticks);
+  // the whole of the last one as the budget made more of them longer (four
+  // threads 1.01 of the set's ticks against 1.00). Not where the workers
+  // serve the strong-branching board from the start: there they help the
+  // batches.
+  bool idleheur = false;
+  uint64_t idlebudget = 0;
+  uint64_t longest = 0;
   std::vector<bcworker> *workers = nullptr;
   // Deterministic mode: the workers whose batch of the pass is done run the
   // strong-branching trials the others post here (see mip_sbhelp.h).
@@ -561,6 +582,26 @@ int run_batch(bcworker *wk, mipworkctx *w, const mipnodebatch &b, int64_t *nodes
   return st;
 }
 
+// A worker without a node in this pass: the idle heuristic on its copy,
+// under the pass's idle budget, the draws of its fixings its own (worker
+// and pass), so that the idle workers of a pass search different
+// neighbourhoods. What it finds waits in the worker's state for the merge
+// of turn 3, in worker order like every find; the ticks it spent count in
+// the pass's largest tick count like a batch's. 0, a MIP stop status or
+// an error.
+int idle_heuristic(bcworker *wk, int64_t pass) {
+  bcshared *sh = wk->sh;
+  if (!sh->idleheur || sh->idlebudget == 0) return 0;
+  if (env_push_limits_with(wk->wenv, 1e75, util_ticks_to_units(sh->idlebudget))) return VNTERR_NO_MEMORY;
+  int found = 0;
+  double z = 0;
+  const uint64_t salt = uint64_t(pass) * uint64_t(sh->n) + uint64_t(wk->index) + 1;
+  int st = heur_search_idle(wk->wenv, wk->wlp, wk->wnodelp, salt, sh->idlebudget, &found, &z);
+  env_pop_limits_with(wk->wenv);
+  if (env_is_dettime_stop(st)) st = 0;
+  return st;
+}
+
 // ---- deterministic worker -------------------------------------------------------------
 
 // The worker each node of the distribution goes to. A worker that kept
@@ -673,6 +714,9 @@ void det_loop(bcworker *wk) {
         const int64_t open = mip_tree_open_count(mip_state_tree(sh->main)) + sh->work;
         sh->batch = batch_limits(sh, open, std::max<int64_t>(1, sh->nempty));
         sh->tickword = 0;
+        sh->idlebudget = sh->batch.take == 1 && sh->batch.tickbudget == ~uint64_t{0} ? sh->longest / 2 : 0;
+        if (sh->idlebudget < kIdleMinTicks) sh->idlebudget = 0;
+        sh->longest = 0;
         sh->work = 0;
         sh->nempty = 0;
         // The best nodes of the main tree, dealt round the workers.
@@ -727,6 +771,7 @@ void det_loop(bcworker *wk) {
     int64_t done = 0;
     if (!status) keep_status(&status, run_batch(wk, &w, sh->batch, &done));
     const uint64_t used = clock->count - t0;
+    if (!status && done == 0) keep_status(&status, idle_heuristic(wk, pass));
     // Until every batch of the pass is done, the trials others post.
     mip_sbhelp_batch_end(&sh->sbboard);
     take_own_nodes(wk, incumbent0);
@@ -738,6 +783,7 @@ void det_loop(bcworker *wk) {
     // counts as idle).
     turn_wait(wk, done > 0 ? &wk->prof.slowwait : &wk->prof.idle);
     sh->tickword = std::max(sh->tickword, clock->count);
+    sh->longest = std::max(sh->longest, used);
     mip_stats_delta(sh->main->stats, wk->stats);
     turn_pass(wk);
     // Turn 3: align the clocks, merge, give the open nodes back, decide.
@@ -1141,6 +1187,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   }
   sh.workers = &workers;
   sh.sbboard.active = det && mipbr_sb_shares_trials(lp->companion);
+  sh.idleheur = det && !sh.sbboard.active;
   if (!status) status = mip_child_envs_create(env, n);
   // Every presolve record between the user's problem and this one gets its
   // crush caches and a work slot per worker now, so that workers crush and

@@ -1055,8 +1055,12 @@ INSTANTIATE_TEST_SUITE_P(Set, BcParallelMiplib,
 // - mod011's node LPs average more than 200 iterations: the search tries
 //   the primal settings on them too, each untried one on the worker it
 //   falls to, on 2 and 4 threads.
+// - l152lav's first passes deal single nodes, long enough that the workers
+//   left without one search neighbourhoods of the incumbent meanwhile
+//   (their finds reach the main state at the pass's merge), on 4 and 8
+//   threads.
 // The long form (label "long"): misc07's six solves take about 15 CPU s,
-// mod011's four about 110.
+// mod011's four about 110, l152lav's four about 6.
 TEST(BcParallelMiplibRestart, DecisionAndRunRepeatOnEveryThreadCount) {
   struct run {
     int stat = 0, nodes = 0, iters = 0, passes = 0;
@@ -1067,7 +1071,7 @@ TEST(BcParallelMiplibRestart, DecisionAndRunRepeatOnEveryThreadCount) {
     const char *name;
     std::vector<int> threads;
   };
-  for (const model &m : std::vector<model>{{"misc07", {1, 2, 4}}, {"mod011", {2, 4}}}) {
+  for (const model &m : std::vector<model>{{"misc07", {1, 2, 4}}, {"mod011", {2, 4}}, {"l152lav", {4, 8}}}) {
     std::string file;
     double optimum = 0;
     if (const std::string why = miplib_case(m.name, &file, &optimum); !why.empty()) {
