@@ -33,14 +33,14 @@ int heur_search_periodic(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, i
 // stop status or an error.
 int heur_search_submip(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot, int *found, double *objective);
 // The heuristic of a worker that a deterministic pass left without a node:
-// random neighbourhood sub-MIPs around the incumbent (id 23's fixing rule,
-// outside the manager's budget), fixing 0.9, 0.8, ... of the integer
-// columns while less than `ticks` were spent since the call, the columns
-// drawn by the context's generator mixed with `salt`. The context's
-// generator and fixing share are left as they were, so that the node
-// heuristics draw what they drew. Nothing runs without an incumbent
-// vector. found and objective as above; the node LP is left as it was
-// given. Returns 0, a MIP stop status or an error.
+// random neighbourhood sub-MIPs around the incumbent (the fixing rule of
+// HEUR_RANDOM_SUBMIP, outside the manager's budget), fixing 0.9, 0.8, ...
+// of the integer columns while less than `ticks` were spent since the
+// call, the columns drawn by the context's generator mixed with `salt`.
+// The context's generator and fixing share are left as they were, so that
+// the node heuristics draw what they drew. Nothing runs without an
+// incumbent vector. found and objective as above; the node LP is left as
+// it was given. Returns 0, a MIP stop status or an error.
 int heur_search_idle(vntenv *env, vntlp *lp, vntlp *nodelp, uint64_t salt, uint64_t ticks, int *found,
                      double *objective);
 // The repair heuristic on the stored repair points of lp's solver state at
