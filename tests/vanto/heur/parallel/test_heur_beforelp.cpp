@@ -474,7 +474,9 @@ TEST_F(HeurBeforeLp, FeasibilitySubMipRunsOnATaskWhenTasksRun) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 3), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
-    if (c.sollim > 0) ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, c.sollim), 0);
+    if (c.sollim > 0) {
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, c.sollim), 0);
+    }
     const int64_t runs = env->stats.beforelp.inlineruns, started = env->stats.beforelp.tasksstarted;
     const int64_t feas = env->stats.beforelp.kindruns[HEUR_BLP_FEAS];
     ASSERT_EQ(VNTmipopt(env, lp), 0);
