@@ -381,9 +381,12 @@ def case_getmethod(fx):
 
 
 # The fixture as a MIP (x binary in [0, 1], y integer) solved by VNTXmipopt: optimum 4
-# at x = 0, y = 2.
+# at x = 0, y = 2. On one thread, so that the counts the cases read do not depend on
+# the machine's processors (with tasks beside the root LP a heuristic may find the
+# optimum before the root node, which is then not processed).
 def mip_solved(fx):
     typed(fx)
+    fx.test.assertEqual(vnt.VNTXsetintparam(fx.env, vnt.VNT_PARAM_THREADS, 1), 0)
     fx.test.assertEqual(vnt.VNTXchgbds(fx.env, fx.lp, 1, ints([0]), "U", doubles([1])), 0)
     fx.test.assertEqual(vnt.VNTXmipopt(fx.env, fx.lp), 0)
     fx.test.assertEqual(vnt.VNTXgetstat(fx.env, fx.lp), 101)

@@ -264,7 +264,9 @@ TEST_F(Road, PoolSolutionsAreMappedBack) {
 
 // The incumbent's integrality measured against the user's EPINT: with
 // EPINT 0 (the search runs with 1e-9) a value 5e-10 off an integer gives
-// the warning and 115; at the default it is integral.
+// the warning and 115; at the default it is integral. One thread: with
+// tasks beside the root LP the feasibility sub-MIP may find x = (1, 0),
+// integral and within the row's tolerance, before the LP's point.
 TEST_F(Road, UnscaledIntegralityCheck) {
   Milp m;
   m.obj = {1, 1};
@@ -279,6 +281,7 @@ TEST_F(Road, UnscaledIntegralityCheck) {
     load(m);
     warnings.clear();
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPINT, epint), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     const bool warned = joined(warnings).find("Warning: integer solution contains unscaled infeasibilities.\n") !=
