@@ -212,6 +212,23 @@ void count_twice_over(vntenv *env) {
   if (!detclock_is_dummy(c)) c->shift += 1;
 }
 
+// Takes the team's ordered lock until `ready` holds under it; returns true
+// with the lock held, false when the lock is refused (the signal). While
+// not ready, this thread is idle: its clock moves on by doubling steps
+// (deterministically), and in an opportunistic run the processor goes to
+// the others.
+template <class Ready> bool ordered_wait(vntenv *env, mtteam *team, bool deterministic, Ready ready) {
+  uint64_t w = 1;
+  for (;;) {
+    if (thr_lock_ordered(env, team)) return false;
+    if (ready()) return true;
+    thr_unlock_ordered(env, team);
+    env_charge(env, w);
+    if (w < (uint64_t(1) << 31)) w *= 2;
+    if (!deterministic) sched_yield();
+  }
+}
+
 int task_body(vntenv *env, void *data) {
   taskrec &t = *static_cast<taskrec *>(data);
   beforelptask &q = *t.run;
@@ -222,29 +239,15 @@ int task_body(vntenv *env, void *data) {
     const double before = store_objective(t.state);
     // Wait while the ring is empty but another task may still queue work.
     int kind = HEUR_BLP_END;
-    uint64_t w = 1;
-    bool signalled = false;
-    for (;;) {
-      if (thr_lock_ordered(env, q.team)) {
-        signalled = true;
-        break;
-      }
-      if (q.ring.head >= q.ring.tail && q.busy > 0) {
-        thr_unlock_ordered(env, q.team);
-        // Idle: the clock moves on deterministically; the processor goes to
-        // the others in an opportunistic run.
-        env_charge(env, w);
-        if (w < (uint64_t(1) << 31)) w *= 2;
-        if (!deterministic) sched_yield();
-        continue;
-      }
+    const bool signalled = !ordered_wait(env, q.team, deterministic,
+                                         [&] { return q.ring.head < q.ring.tail || q.busy <= 0; });
+    if (!signalled) {
       kind = heur_blp_ring_take(&q.ring);
       if (kind != HEUR_BLP_END) {
         ++q.busy;
         ++q.kindruns[kind];
       }
       thr_unlock_ordered(env, q.team);
-      break;
     }
     if (signalled || kind == HEUR_BLP_END) break;
     int limited = 0;
@@ -561,19 +564,9 @@ int heur_beforelp_join(vntenv *env, vntlp *lp, beforelptask **handle) {
     // not stopped by the signal: its solution is the one the calling
     // thread had before the root LP. The wait moves this thread's clock
     // on as an idle task's does, and its end comes in tick order.
-    if (run->feasqueued) {
-      const bool deterministic = thr_deterministic_team(env) != 0;
-      uint64_t w = 1;
-      for (;;) {
-        if (thr_lock_ordered(env, run->team)) break;
-        const bool done = run->feasdone || run->ended >= run->n;
-        thr_unlock_ordered(env, run->team);
-        if (done) break;
-        env_charge(env, w);
-        if (w < (uint64_t(1) << 31)) w *= 2;
-        if (!deterministic) sched_yield();
-      }
-    }
+    if (run->feasqueued && ordered_wait(env, run->team, thr_deterministic_team(env) != 0,
+                                        [&] { return run->feasdone || run->ended >= run->n; }))
+      thr_unlock_ordered(env, run->team);
     thr_signal_tasks(env, int(live.size()), live.data());
     for (mtteam *h : live) thr_wait_task(env, h);
     if (s) s->runrec.beforelpwait += util_wall_time() - t0;

@@ -275,20 +275,35 @@ mipnodebatch batch_limits(const bcshared *sh, int64_t opentotal, int64_t empty, 
   return b;
 }
 
+// One node of the worker into the main tree, keyed there (one tick). 0 or
+// the failing status, the node then discarded.
+int put_in_main(bcworker *wk, mipnode *nd) {
+  bcshared *sh = wk->sh;
+  miptree *to = mip_state_tree(sh->main);
+  const double key = mip_node_key(wk->wenv, sh->main, to, nd);
+  const int st = mip_tree_insert(wk->wenv, sh->main, to, &nd, key);
+  if (st) mip_node_done(wk->wenv, sh->main, &nd, MIPNODE_DISCARDED);
+  env_charge(wk->wenv, 1);
+  return st;
+}
+
+// A node taken out of the worker's tree back into it, discarded if that
+// fails.
+void put_back(bcworker *wk, mipnode *nd) {
+  miptree *own = mip_state_tree(wk->wstate);
+  if (mip_tree_insert(wk->wenv, wk->wstate, own, &nd, mip_node_key(wk->wenv, wk->wstate, own, nd)))
+    mip_node_done(wk->wenv, wk->wstate, &nd, MIPNODE_DISCARDED);
+}
+
 // Moves every node of the worker's tree into the main tree. 0 or the first
 // failing status.
 int move_all_to_main(bcworker *wk) {
-  bcshared *sh = wk->sh;
   miptree *from = mip_state_tree(wk->wstate);
-  miptree *to = mip_state_tree(sh->main);
   int st = 0;
   while (!st && !mip_tree_is_empty(from)) {
     mipnode *nd = nullptr;
     if ((st = mip_tree_select(wk->wenv, wk->wstate, from, &nd)) || !nd) break;
-    const double key = mip_node_key(wk->wenv, sh->main, to, nd);
-    if ((st = mip_tree_insert(wk->wenv, sh->main, to, &nd, key)))
-      mip_node_done(wk->wenv, sh->main, &nd, MIPNODE_DISCARDED);
-    env_charge(wk->wenv, 1);
+    st = put_in_main(wk, nd);
   }
   return st;
 }
@@ -319,8 +334,7 @@ void take_own_nodes(bcworker *wk, double incumbent0) {
       wk->taken.push_back(nd);
     } catch (const std::bad_alloc &) {
       // Back where it was: the turn moves what is left.
-      if (mip_tree_insert(wk->wenv, wk->wstate, from, &nd, mip_node_key(wk->wenv, wk->wstate, from, nd)))
-        mip_node_done(wk->wenv, wk->wstate, &nd, MIPNODE_DISCARDED);
+      put_back(wk, nd);
       break;
     }
   }
@@ -332,20 +346,12 @@ void take_own_nodes(bcworker *wk, double incumbent0) {
 // moved go back to the worker's tree, where move_all_to_main would have
 // left them. 0 or the first failing status.
 int move_taken_to_main(bcworker *wk) {
-  bcshared *sh = wk->sh;
-  miptree *own = mip_state_tree(wk->wstate);
-  miptree *to = mip_state_tree(sh->main);
   int st = 0;
   for (mipnode *nd : wk->taken) {
-    if (st) {
-      if (mip_tree_insert(wk->wenv, wk->wstate, own, &nd, mip_node_key(wk->wenv, wk->wstate, own, nd)))
-        mip_node_done(wk->wenv, wk->wstate, &nd, MIPNODE_DISCARDED);
-      continue;
-    }
-    const double key = mip_node_key(wk->wenv, sh->main, to, nd);
-    if ((st = mip_tree_insert(wk->wenv, sh->main, to, &nd, key)))
-      mip_node_done(wk->wenv, sh->main, &nd, MIPNODE_DISCARDED);
-    env_charge(wk->wenv, 1);
+    if (st)
+      put_back(wk, nd);
+    else
+      st = put_in_main(wk, nd);
   }
   wk->taken.clear();
   return st ? st : move_all_to_main(wk);
