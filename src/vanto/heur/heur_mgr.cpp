@@ -287,6 +287,14 @@ heurfn heur_set_function(int id, heurfn fn) {
   return old;
 }
 
+int heur_found_status(heurrun &r, double z) {
+  if (r.state && r.state->nodelog)
+    if (int st = mip_nodelog_solution_line(r.env, static_cast<nodeloghandle *>(r.state->nodelog), r.state, r.ctx,
+                                           r.nodelp, r.node, z, r.logvals[2], r.state->itcnt + r.logvals[3], 1))
+      return st;
+  return heur_stop_status(r.env, r.lp, r.state, r.ctx);
+}
+
 namespace {
 
 // Once an incumbent exists, the polishing time (VNT_PARAM_POLISHAFTERTIME
@@ -332,11 +340,7 @@ int heur_run_framed(heurcounters *c, int id, heurrun &r, int *found, double *obj
     }
     st = 0;
     if (fnd) {
-      int lst = 0;
-      if (r.state && r.state->nodelog)
-        lst = mip_nodelog_solution_line(env, static_cast<nodeloghandle *>(r.state->nodelog), r.state, r.ctx, r.nodelp,
-                                        r.node, obj, r.logvals[2], r.state->itcnt + r.logvals[3], 1);
-      st = lst ? lst : heur_stop_status(env, r.lp, r.state, r.ctx);
+      st = heur_found_status(r, obj);
     } else if (env->mip->POOL_GAP_CUTOFF == 1) {
       st = heur_stop_status(env, r.lp, r.state, r.ctx);
     }

@@ -147,3 +147,7 @@ heurfn heur_set_function(int id, heurfn fn);
 // Runs heuristic id under its budget and counts the run. 0, an error or a
 // MIP stop status.
 int heur_run(heurcounters *c, int id, heurrun &r, int *found, double *objective);
+// After a run of r found a solution of objective z (minimisation form): its
+// line in the node log, then 0 to go on or the MIP status the solution
+// reaches (a limit); a failing log line's status first.
+int heur_found_status(heurrun &r, double z);

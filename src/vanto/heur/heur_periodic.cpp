@@ -18,7 +18,6 @@
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_node.h"
-#include "mip/mip_nodelog.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mip/mip_threadcopy.h"
@@ -147,11 +146,7 @@ int heur_periodic(heurrun &r, int *found, double *objective, int atroot, int64_t
           *found = 1;
           *objective = z;
           hs->streak = 0;
-          int lst = 0;
-          if (r.state && r.state->nodelog)
-            lst = mip_nodelog_solution_line(env, static_cast<nodeloghandle *>(r.state->nodelog), r.state, r.ctx,
-                                            r.nodelp, r.node, z, r.logvals[2], r.state->itcnt + r.logvals[3], 1);
-          st = lst ? lst : heur_stop_status(env, r.lp, r.state, r.ctx);
+          st = heur_found_status(r, z);
         } else if (env->mip->POOL_GAP_CUTOFF == 1) {
           st = heur_stop_status(env, r.lp, r.state, r.ctx);
         }
@@ -263,10 +258,7 @@ int heur_search_idle(vntenv *env, vntlp *lp, vntlp *nodelp, uint64_t salt, uint6
     if (st || !f) continue;
     *found = 1;
     *objective = z;
-    if (r.state->nodelog)
-      st = mip_nodelog_solution_line(env, static_cast<nodeloghandle *>(r.state->nodelog), r.state, r.ctx, r.nodelp,
-                                     nullptr, z, r.logvals[2], r.state->itcnt + r.logvals[3], 1);
-    if (!st) st = heur_stop_status(env, r.lp, r.state, r.ctx);
+    st = heur_found_status(r, z);
   }
   hs->rng = keeprng;
   hs->fixfrac = keepfrac;
